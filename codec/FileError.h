@@ -1,0 +1,28 @@
+// A failed file operation: which operation, on which file, and the system's error code.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kalvero {
+
+enum class FileOperation { Open, Size, Create, Read, Write, Close, Rename, Remove };
+
+class FileError : public std::runtime_error {
+  public:
+    FileError(FileOperation operation, std::string path, int errorCode);
+
+    FileOperation Operation() const { return operation_; }
+    const std::string& Path() const { return path_; }
+    int ErrorCode() const { return errorCode_; }
+
+  private:
+    FileOperation operation_;
+    std::string path_;
+    int errorCode_;
+};
+
+// A short German description of the operation ("öffnen", "lesen", ...), for messages.
+std::string OperationVerb(FileOperation operation);
+
+} // namespace kalvero
