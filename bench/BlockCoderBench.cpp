@@ -1,0 +1,121 @@
+// One full block coded per iteration: the reference functions against BlockCoder, for block
+// keys of several lengths. Each iteration moves to the next block number of the same digit
+// count, as a run would, so the block key keeps its length.
+#include "BlockCoder.h"
+#include "Cipher.h"
+
+#include <benchmark/benchmark.h>
+#include <charconv>
+#include <cstdint>
+#include <random>
+
+namespace kalvero {
+namespace {
+
+constexpr std::size_t FullBlock = 10111;
+
+ByteString RandomBytes(std::size_t length, std::uint32_t seed) {
+    std::mt19937 generator(seed);
+    ByteString bytes(length);
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(generator());
+    }
+    return bytes;
+}
+
+// Block numbers of a fixed digit count, cycling, and a password that makes the block key
+// exactly keyLength bytes long.
+class BlockKeys {
+  public:
+    explicit BlockKeys(std::int64_t keyLength)
+        : digits_(keyLength > 2 ? 2 : 1),
+          password_(RandomBytes(static_cast<std::size_t>(keyLength) - digits_, 7)),
+          first_(digits_ == 1 ? 1 : 10), last_(digits_ == 1 ? 9 : 99), number_(first_) {}
+
+    const ByteString& Password() const { return password_; }
+    std::uint64_t Number() const { return number_; }
+    ByteString Key() const {
+        char text[20];
+        const auto end = std::to_chars(text, text + sizeof text, number_).ptr;
+        ByteString key = password_;
+        key.insert(key.end(), text, end);
+        return key;
+    }
+    void Next() { number_ = number_ == last_ ? first_ : number_ + 1; }
+
+  private:
+    std::size_t digits_;
+    ByteString password_;
+    std::uint64_t first_;
+    std::uint64_t last_;
+    std::uint64_t number_;
+};
+
+void SetThroughput(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FullBlock));
+}
+
+void ReferenceEncode(benchmark::State& state) {
+    BlockKeys keys(state.range(0));
+    const ByteString plain = RandomBytes(FullBlock, 1);
+    for (auto _ : state) {
+        const ByteString key = keys.Key();
+        const auto n = static_cast<std::int64_t>(plain.size());
+        ByteString coded = AddKeystream(MakeKeystream(key, n, {}), SwirlEncode(plain, key));
+        benchmark::DoNotOptimize(coded.data());
+        keys.Next();
+    }
+    SetThroughput(state);
+}
+
+void ReferenceDecode(benchmark::State& state) {
+    BlockKeys keys(state.range(0));
+    const ByteString coded = RandomBytes(FullBlock, 2);
+    for (auto _ : state) {
+        const ByteString key = keys.Key();
+        const auto n = static_cast<std::int64_t>(coded.size());
+        ByteString plain = SwirlDecode(SubtractKeystream(MakeKeystream(key, n, {}), coded), key);
+        benchmark::DoNotOptimize(plain.data());
+        keys.Next();
+    }
+    SetThroughput(state);
+}
+
+void FastEncode(benchmark::State& state) {
+    BlockKeys keys(state.range(0));
+    BlockCoder coder(keys.Password());
+    const ByteString plain = RandomBytes(FullBlock, 1);
+    ByteString coded(FullBlock);
+    for (auto _ : state) {
+        coder.Encode(keys.Number(), plain, coded);
+        benchmark::DoNotOptimize(coded.data());
+        keys.Next();
+    }
+    SetThroughput(state);
+}
+
+void FastDecode(benchmark::State& state) {
+    BlockKeys keys(state.range(0));
+    BlockCoder coder(keys.Password());
+    const ByteString coded = RandomBytes(FullBlock, 2);
+    ByteString plain(FullBlock);
+    for (auto _ : state) {
+        coder.Decode(keys.Number(), coded, plain);
+        benchmark::DoNotOptimize(plain.data());
+        keys.Next();
+    }
+    SetThroughput(state);
+}
+
+// The argument is the block key's length in bytes.
+void KeyLengths(benchmark::internal::Benchmark* b) {
+    b->ArgName("key")->Arg(2)->Arg(8)->Arg(16)->Arg(64);
+}
+
+BENCHMARK(ReferenceEncode)->Apply(KeyLengths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FastEncode)->Apply(KeyLengths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReferenceDecode)->Apply(KeyLengths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FastDecode)->Apply(KeyLengths)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace kalvero

@@ -1,0 +1,65 @@
+// One matrix swirl pass as a fixed rearrangement of positions, applied to any element type:
+// bytes when coding, position tables when composing the passes of a key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kalvero {
+
+// The matrix of one pass and the rotation amounts of its longer (R + 1) and shorter (R) columns.
+struct SwirlPassLayout {
+    std::size_t rows = 0;    // R
+    std::size_t columns = 0; // C
+    std::size_t tail = 0;    // T
+    std::size_t longShift = 0;
+    std::size_t shortShift = 0;
+};
+
+// The layout for a text of `length` bytes (>= 1) under pass value `passValue` (key byte + 1).
+SwirlPassLayout MakeSwirlPassLayout(std::size_t length, std::int32_t passValue);
+
+// A single row leaves every column one element long: the pass moves nothing.
+inline bool IsIdentity(const SwirlPassLayout& layout) {
+    return layout.rows == 1;
+}
+
+// Walks the pass column by column: visit(k, i) for output position k taking input position i,
+// k rising from 0. Column j holds input positions j, C + j, 2C + j, ...; the rotation only picks
+// the row at which the column's output starts.
+template <typename Visit>
+inline void ForEachSwirlMove(const SwirlPassLayout& layout, Visit&& visit) {
+    const std::size_t stride = layout.columns;
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < layout.columns; ++j) {
+        const bool longColumn = j < layout.tail;
+        const std::size_t height = longColumn ? layout.rows + 1 : layout.rows;
+        const std::size_t shift = longColumn ? layout.longShift : layout.shortShift;
+        // Odd-numbered columns (j even) turn right, even-numbered ones left.
+        const std::size_t firstRow = (j % 2 == 0) ? (shift == 0 ? 0 : height - shift) : shift;
+        std::size_t i = firstRow * stride + j;
+        for (std::size_t r = firstRow; r < height; ++r, i += stride) {
+            visit(k++, i);
+        }
+        i = j;
+        for (std::size_t r = 0; r < firstRow; ++r, i += stride) {
+            visit(k++, i);
+        }
+    }
+}
+
+// target[k] = source[i] for every move of the pass: the encoding pass.
+template <typename T>
+void ApplySwirlPass(const SwirlPassLayout& layout, const T* source, T* target) {
+    ForEachSwirlMove(layout,
+                     [source, target](std::size_t k, std::size_t i) { target[k] = source[i]; });
+}
+
+// target[i] = source[k] for every move of the pass: undoes ApplySwirlPass.
+template <typename T>
+void UndoSwirlPass(const SwirlPassLayout& layout, const T* source, T* target) {
+    ForEachSwirlMove(layout,
+                     [source, target](std::size_t k, std::size_t i) { target[i] = source[k]; });
+}
+
+} // namespace kalvero

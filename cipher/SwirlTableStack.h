@@ -1,0 +1,35 @@
+// The composed swirl of a password and of the leading digits of block numbers, for one text
+// length: one position table stands for all the passes of a key prefix.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvero {
+
+// Index is std::uint16_t for lengths up to 65536 and std::uint32_t beyond.
+template <typename Index> class SwirlTableStack {
+  public:
+    SwirlTableStack(std::size_t length, std::span<const std::uint8_t> password);
+
+    std::size_t Length() const { return length_; }
+
+    // The table of the password followed by `digits`: position k of the swirled text takes
+    // position table[k] of the text. Keeps the tables of the digits this call shares with the
+    // previous one; at most one table per digit is held.
+    const std::vector<Index>& TableFor(std::string_view digits);
+
+  private:
+    std::size_t length_;
+    std::vector<std::vector<Index>> levels_; // levels_[d]: the password and digits_[0..d)
+    std::string digits_;
+};
+
+extern template class SwirlTableStack<std::uint16_t>;
+extern template class SwirlTableStack<std::uint32_t>;
+
+} // namespace kalvero
