@@ -1,0 +1,34 @@
+// Every dialog and message box of the window goes through here, so that a test can answer them.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace kalvero {
+
+enum class FileDialogKind { Open, Save };
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    QString title;
+    QString filter;   // "description|patterns|..."; the first entry is preselected
+    QString fileName; // the name last chosen in this dialog, empty the first time
+};
+
+enum class Answer { Yes, No };
+
+class Prompts {
+  public:
+    virtual ~Prompts() = default;
+
+    // The chosen file name, or nothing when the dialog was cancelled.
+    virtual std::optional<QString> AskFileName(const FileDialogRequest& request) = 0;
+    // A warning with Yes (the default button) and No (also Escape and any other way out).
+    virtual Answer AskYesNo(const QString& title, const QString& text) = 0;
+    // A message without icon and one OK button.
+    virtual void ShowMessage(const QString& title, const QString& text) = 0;
+    // An error message with the error icon and one OK button.
+    virtual void ShowError(const QString& title, const QString& text) = 0;
+};
+
+} // namespace kalvero

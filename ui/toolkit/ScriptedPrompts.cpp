@@ -1,0 +1,51 @@
+#include "ScriptedPrompts.h"
+
+#include <algorithm>
+
+namespace kalvero {
+
+int ScriptedPrompts::Unanswered() const {
+    return static_cast<int>(std::count_if(asked_.begin(), asked_.end(),
+                                          [](const PromptRecord& r) { return !r.answered; }));
+}
+
+void ScriptedPrompts::Record(PromptRecord record) {
+    asked_.push_back(record);
+    if (hook_) {
+        hook_(asked_.back());
+    }
+}
+
+std::optional<QString> ScriptedPrompts::AskFileName(const FileDialogRequest& request) {
+    const PromptKind kind =
+        request.kind == FileDialogKind::Open ? PromptKind::OpenFile : PromptKind::SaveFile;
+    const bool answered = !fileNames_.empty();
+    Record({kind, request.title, request.fileName, request.filter, answered});
+    if (!answered) {
+        return std::nullopt;
+    }
+    auto next = fileNames_.front();
+    fileNames_.pop_front();
+    return next;
+}
+
+Answer ScriptedPrompts::AskYesNo(const QString& title, const QString& text) {
+    const bool answered = !answers_.empty();
+    Record({PromptKind::Question, title, text, {}, answered});
+    if (!answered) {
+        return Answer::No;
+    }
+    const Answer next = answers_.front();
+    answers_.pop_front();
+    return next;
+}
+
+void ScriptedPrompts::ShowMessage(const QString& title, const QString& text) {
+    Record({PromptKind::Message, title, text, {}, true});
+}
+
+void ScriptedPrompts::ShowError(const QString& title, const QString& text) {
+    Record({PromptKind::Error, title, text, {}, true});
+}
+
+} // namespace kalvero

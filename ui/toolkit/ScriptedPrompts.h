@@ -1,0 +1,50 @@
+// Prompts answered from a script instead of the screen: the next file name, the next answer.
+#pragma once
+
+#include "Prompts.h"
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace kalvero {
+
+enum class PromptKind { OpenFile, SaveFile, Question, Message, Error };
+
+struct PromptRecord {
+    PromptKind kind;
+    QString title;
+    QString text;   // the message, or the file name the dialog started with
+    QString filter; // file dialogs only
+    bool answered;  // false when the script held no answer for it
+};
+
+class ScriptedPrompts : public Prompts {
+  public:
+    // std::nullopt stands for a cancelled dialog.
+    void QueueFileName(std::optional<QString> fileName) { fileNames_.push_back(fileName); }
+    void QueueAnswer(Answer answer) { answers_.push_back(answer); }
+    // Called for every prompt as it comes up, while the window waits for it.
+    void OnPrompt(std::function<void(const PromptRecord&)> hook) { hook_ = std::move(hook); }
+
+    const std::vector<PromptRecord>& Asked() const { return asked_; }
+    // Prompts that came up with no scripted answer (answered as cancel and No).
+    int Unanswered() const;
+    bool Drained() const { return fileNames_.empty() && answers_.empty(); }
+    void ClearRecord() { asked_.clear(); }
+
+    std::optional<QString> AskFileName(const FileDialogRequest& request) override;
+    Answer AskYesNo(const QString& title, const QString& text) override;
+    void ShowMessage(const QString& title, const QString& text) override;
+    void ShowError(const QString& title, const QString& text) override;
+
+  private:
+    void Record(PromptRecord record);
+
+    std::deque<std::optional<QString>> fileNames_;
+    std::deque<Answer> answers_;
+    std::vector<PromptRecord> asked_;
+    std::function<void(const PromptRecord&)> hook_;
+};
+
+} // namespace kalvero

@@ -1,0 +1,83 @@
+#include "TGauge.h"
+
+#include "Fonts.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace kalvero {
+
+namespace {
+
+// Black on light ground, white on dark ground, so the percentage stays readable on either part.
+QColor TextOn(const QColor& ground) {
+    return ground.lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+} // namespace
+
+TGauge::TGauge(QWidget* parent) : QWidget(parent) {
+    setFont(WindowDefaultFont());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TGauge::SetProgress(int progress) {
+    const int kept = std::clamp(progress, 0, 100);
+    if (kept == progress_) {
+        return;
+    }
+    progress_ = kept;
+    redraw_.Changed();
+}
+
+void TGauge::SetForeColor(const QColor& color) {
+    if (color == foreColor_) {
+        return;
+    }
+    foreColor_ = color;
+    redraw_.Changed();
+}
+
+void TGauge::SetBackColor(const QColor& color) {
+    if (color == backColor_) {
+        return;
+    }
+    backColor_ = color;
+    redraw_.Changed();
+}
+
+QString TGauge::Text() const {
+    return QString::number(progress_) + QLatin1Char('%');
+}
+
+void TGauge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect outer = rect();
+    painter.setPen(Qt::black);
+    painter.drawRect(outer.adjusted(0, 0, -1, -1));
+
+    const QRect inner = outer.adjusted(1, 1, -1, -1);
+    const int filledWidth = inner.width() * progress_ / 100;
+    const QRect filled(inner.left(), inner.top(), filledWidth, inner.height());
+    const QRect empty(inner.left() + filledWidth, inner.top(), inner.width() - filledWidth,
+                      inner.height());
+    painter.fillRect(filled, foreColor_);
+    painter.fillRect(empty, backColor_);
+
+    const QString text = Text();
+    for (const auto& [part, ground] : {std::pair{filled, foreColor_}, {empty, backColor_}}) {
+        if (part.isEmpty()) {
+            continue;
+        }
+        painter.save();
+        painter.setClipRect(part);
+        painter.setPen(TextOn(ground));
+        painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
+        painter.restore();
+    }
+    drawnProgress_ = progress_;
+    drawnForeColor_ = foreColor_;
+    redraw_.Painted();
+}
+
+} // namespace kalvero

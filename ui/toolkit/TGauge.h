@@ -1,0 +1,46 @@
+// A horizontal progress gauge: a bar in the fore colour over the background, a single border,
+// and the percentage written in its middle.
+#pragma once
+
+#include "ImmediateRedraw.h"
+
+#include <QColor>
+#include <QWidget>
+
+namespace kalvero {
+
+class TGauge : public QWidget {
+  public:
+    explicit TGauge(QWidget* parent);
+
+    int Progress() const { return progress_; }
+    // Kept within 0..100; repaints at once when the percentage shown changes.
+    void SetProgress(int progress);
+    QColor ForeColor() const { return foreColor_; }
+    // Repaints at once when the colour changes.
+    void SetForeColor(const QColor& color);
+    QColor BackColor() const { return backColor_; }
+    void SetBackColor(const QColor& color);
+    // The text in the middle: "37%".
+    QString Text() const;
+
+    // What the last paint put on the screen.
+    int DrawnProgress() const { return drawnProgress_; }
+    QColor DrawnForeColor() const { return drawnForeColor_; }
+    // Paints at once whatever change is still waiting for the event loop.
+    void FlushRedraw() { redraw_.Flush(); }
+    void SetRedrawClock(Throttle::Clock clock) { redraw_.SetClock(std::move(clock)); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int progress_ = 0;
+    QColor foreColor_ = Qt::black;
+    QColor backColor_ = Qt::white;
+    int drawnProgress_ = -1;
+    QColor drawnForeColor_;
+    ImmediateRedraw redraw_{*this};
+};
+
+} // namespace kalvero

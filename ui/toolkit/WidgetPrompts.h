@@ -1,0 +1,30 @@
+// The prompts shown on screen as modal dialogs and message boxes.
+#pragma once
+
+#include "Prompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <memory>
+
+namespace kalvero {
+
+class WidgetPrompts : public Prompts {
+  public:
+    std::optional<QString> AskFileName(const FileDialogRequest& request) override;
+    Answer AskYesNo(const QString& title, const QString& text) override;
+    void ShowMessage(const QString& title, const QString& text) override;
+    void ShowError(const QString& title, const QString& text) override;
+};
+
+// The dialogs and boxes as they are about to be shown; built apart so that they can be checked
+// without showing them. `parent` may be null.
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QWidget* parent);
+std::unique_ptr<QMessageBox> MakeQuestionBox(const QString& title, const QString& text,
+                                             QWidget* parent);
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& title, const QString& text,
+                                            QWidget* parent);
+std::unique_ptr<QMessageBox> MakeErrorBox(const QString& title, const QString& text,
+                                          QWidget* parent);
+
+} // namespace kalvero
