@@ -1,22 +1,31 @@
 // One run of the block file codec: opens the input and output, codes block by block, closes.
 #pragma once
 
+#include "BlockCoding.h"
 #include "ByteString.h"
 #include "CodecObserver.h"
+#include "DefaultPassword.h"
+#include "FileError.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kalvero {
 
 inline constexpr std::int32_t BlockSize = 10111;
 
-enum class Direction { Encode, Decode };
-
 // Complete: every byte read was written. Incomplete: a write accepted fewer bytes than it was
 // given (a full disk); the output is shorter than the input and must not pass for a success.
 enum class RunOutcome { Complete, Incomplete };
+
+// Direct: the output is created (or emptied) at once and written in place; after a failure it
+// keeps what was written. ReplaceAtEnd: the run writes a temporary file beside the output and
+// renames it over the output only when the run is complete, so a failed run leaves no partial
+// file and the old one unharmed. An output that is the input itself is always replaced at the
+// end; an existing output that is no regular file (a device, a pipe) is always written directly.
+enum class OutputMode { Direct, ReplaceAtEnd };
 
 class FileSystem; // the byte-file access layer; tests pass one that injects faults
 
@@ -24,23 +33,33 @@ class BlockFileCodec {
   public:
     BlockFileCodec();                           // the real POSIX file system
     explicit BlockFileCodec(FileSystem& files); // files must outlive the codec
-    ~BlockFileCodec();
+    ~BlockFileCodec();                          // closes what is open, removes a temporary file
     BlockFileCodec(const BlockFileCodec&) = delete;
     BlockFileCodec& operator=(const BlockFileCodec&) = delete;
 
-    // Opens an existing file for reading and takes its size. Throws FileError.
+    // Opens an existing file for reading only and takes its size. Throws FileError.
     void OpenInput(const std::string& path);
-    // Creates the output (an existing file is replaced only at the end of a successful run when
-    // it is the input itself). Throws FileError; the input stays open.
-    void CreateOutput(const std::string& path);
+    // Takes over an open descriptor as the input (standard input); `name` names it in messages.
+    // Its size is known only if it is a regular file. Throws FileError.
+    void AdoptInput(int descriptor, const std::string& name);
+    // Creates the output, or empties an existing one (see OutputMode). Throws FileError; the
+    // input stays open.
+    void CreateOutput(const std::string& path, OutputMode mode = OutputMode::Direct);
+    // Takes over an open descriptor as the output (standard output), written directly.
+    void AdoptOutput(int descriptor, const std::string& name);
     // Codes every block, reports through `observer`, closes both files. An empty password is
-    // replaced by the default password. Throws FileError after closing what is open.
+    // replaced by the default password. Throws FileError after closing what is open (and
+    // removing a temporary output); any exception from the observer is handled alike.
     [[nodiscard]] RunOutcome RunBlocks(Direction direction, const ByteString& password,
                                        CodecObserver& observer);
     // Closes whichever file is open; for a run that stops before RunBlocks.
     void CloseFiles();
 
+    // The input's length, taken when it was opened; -1 when unknown (a pipe).
     std::int64_t FileSize() const;
+    // The temporary file an output replaced at the end is written to, while it exists; a front
+    // end that must remove it on a signal registers it.
+    std::optional<std::string> TemporaryOutputPath() const;
     // The last coded block, kept after the run has ended.
     const ByteString& SourceText() const;
     const ByteString& CodedText() const;
@@ -50,10 +69,8 @@ class BlockFileCodec {
     std::unique_ptr<RunState> state_;
 };
 
-// The password used in place of an empty one (a build setting).
-ByteString DefaultPassword();
-
-// The block key: the password followed by the block number's decimal digits.
-ByteString BlockKey(const ByteString& password, std::int64_t blockNumber);
+// The integer part of 100 × runningTotal ÷ fileSize, within 0..100, free of overflow for every
+// 64-bit size; an empty file counts as read in full, an unknown size (negative) as 0.
+int ProgressPercent(std::int64_t runningTotal, std::int64_t fileSize);
 
 } // namespace kalvero

@@ -6,8 +6,20 @@
 
 namespace kalvero {
 
-enum class FileOperation { Open, Size, Create, Read, Write, Close, Rename, Remove };
+enum class FileOperation {
+    Open,
+    Size,
+    Create,
+    Read,
+    Write,
+    Close,
+    Rename,
+    Remove,
+    Sync,       // flushing a finished output to the disk before it replaces the old file
+    Permissions // giving a replacement file the permission bits of the file it replaces
+};
 
+// what() is the German sentence of GermanErrorText, ready for a message box or standard error.
 class FileError : public std::runtime_error {
   public:
     FileError(FileOperation operation, std::string path, int errorCode);

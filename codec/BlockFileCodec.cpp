@@ -1,0 +1,199 @@
+#include "BlockFileCodec.h"
+
+#include "ByteFile.h"
+#include "FileSystem.h"
+#include "ReplacementFile.h"
+
+#include <climits>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace kalvero {
+
+namespace {
+
+// The file a symbolic link leads to, so that replacing it keeps the link; the path itself when
+// it cannot be resolved.
+std::string ResolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+} // namespace
+
+struct BlockFileCodec::RunState {
+    explicit RunState(FileSystem& fileSystem) : files(fileSystem) {}
+
+    std::unique_ptr<FileSystem> ownFiles;
+    FileSystem& files;
+    ByteFile input;
+    struct stat inputStatus {};
+    ByteFile output;                              // Direct
+    std::unique_ptr<ReplacementFile> replacement; // ReplaceAtEnd
+    std::int64_t fileSize = 0;
+    std::int64_t runningTotal = 0;
+    ByteString sourceText;
+    ByteString codedText;
+
+    bool OutputOpen() const { return output.IsOpen() || replacement != nullptr; }
+    ByteFile& Output() { return replacement ? replacement->File() : output; }
+
+    void TakeInput(ByteFile file) {
+        CloseQuietly();
+        inputStatus = file.Status();
+        fileSize =
+            S_ISREG(inputStatus.st_mode) ? static_cast<std::int64_t>(inputStatus.st_size) : -1;
+        runningTotal = 0;
+        input = std::move(file);
+    }
+
+    void CloseQuietly() noexcept {
+        try {
+            input.Close();
+        } catch (const FileError&) {
+        }
+        try {
+            output.Close();
+        } catch (const FileError&) {
+        }
+        replacement.reset(); // removes its temporary file
+    }
+};
+
+BlockFileCodec::BlockFileCodec() {
+    auto files = std::make_unique<PosixFileSystem>();
+    state_ = std::make_unique<RunState>(*files);
+    state_->ownFiles = std::move(files);
+}
+
+BlockFileCodec::BlockFileCodec(FileSystem& files) : state_(std::make_unique<RunState>(files)) {}
+
+BlockFileCodec::~BlockFileCodec() {
+    state_->CloseQuietly();
+}
+
+void BlockFileCodec::OpenInput(const std::string& path) {
+    state_->TakeInput(ByteFile::OpenForReading(state_->files, path));
+}
+
+void BlockFileCodec::AdoptInput(int descriptor, const std::string& name) {
+    state_->TakeInput(ByteFile(state_->files, descriptor, name));
+}
+
+void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode) {
+    RunState& s = *state_;
+    struct stat existing {};
+    const bool exists = s.files.Status(path, existing) == 0;
+    const bool regular = exists && S_ISREG(existing.st_mode);
+    const bool sameAsInput = regular && s.input.IsOpen() && S_ISREG(s.inputStatus.st_mode) &&
+                             existing.st_dev == s.inputStatus.st_dev &&
+                             existing.st_ino == s.inputStatus.st_ino;
+    const bool replace = exists ? regular && (mode == OutputMode::ReplaceAtEnd || sameAsInput)
+                                : mode == OutputMode::ReplaceAtEnd;
+    if (replace) {
+        const std::optional<mode_t> keptMode =
+            exists ? std::optional<mode_t>(existing.st_mode) : std::nullopt;
+        s.replacement = std::make_unique<ReplacementFile>(
+            s.files, exists ? ResolvedPath(path) : path, path, keptMode);
+    } else {
+        s.output = ByteFile::CreateOrEmpty(s.files, path);
+    }
+}
+
+void BlockFileCodec::AdoptOutput(int descriptor, const std::string& name) {
+    state_->output = ByteFile(state_->files, descriptor, name);
+}
+
+RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& password,
+                                     CodecObserver& observer) {
+    RunState& s = *state_;
+    if (!s.input.IsOpen() || !s.OutputOpen()) {
+        throw std::logic_error("RunBlocks needs an open input and output");
+    }
+    try {
+        const ByteString runPassword = password.empty() ? DefaultPassword() : password;
+        std::vector<std::uint8_t> buffer(BlockSize);
+        std::int64_t blockNumber = 0;
+        bool complete = true;
+        std::size_t n = 0;
+        do {
+            n = s.input.Read(buffer);
+            s.runningTotal += static_cast<std::int64_t>(n);
+            ++blockNumber;
+            // An input of unknown size shows 0 until its end is reached.
+            observer.ShowProgress(
+                n == 0 && s.fileSize < 0 ? 100 : ProgressPercent(s.runningTotal, s.fileSize));
+            if (n > 0) {
+                CodedBlock block =
+                    CodeBlock(direction, BlockKey(runPassword, blockNumber),
+                              ByteString(buffer.begin(), buffer.begin() + n), observer);
+                s.sourceText = std::move(block.sourceText);
+                s.codedText = std::move(block.codedText);
+                observer.ShowBlock(s.sourceText, s.codedText);
+                const ByteString& result =
+                    direction == Direction::Encode ? s.codedText : s.sourceText;
+                complete = s.Output().Write(result) == n;
+            }
+            observer.ProcessEvents();
+        } while (n != 0 && complete);
+
+        s.input.Close();
+        if (s.replacement) {
+            if (complete) {
+                s.replacement->Commit();
+            }
+            s.replacement.reset();
+        } else {
+            s.output.Close();
+        }
+        return complete ? RunOutcome::Complete : RunOutcome::Incomplete;
+    } catch (...) {
+        s.CloseQuietly();
+        throw;
+    }
+}
+
+void BlockFileCodec::CloseFiles() {
+    state_->CloseQuietly();
+}
+
+std::int64_t BlockFileCodec::FileSize() const {
+    return state_->fileSize;
+}
+
+std::optional<std::string> BlockFileCodec::TemporaryOutputPath() const {
+    if (!state_->replacement) {
+        return std::nullopt;
+    }
+    return state_->replacement->TemporaryPath();
+}
+
+const ByteString& BlockFileCodec::SourceText() const {
+    return state_->sourceText;
+}
+
+const ByteString& BlockFileCodec::CodedText() const {
+    return state_->codedText;
+}
+
+int ProgressPercent(std::int64_t runningTotal, std::int64_t fileSize) {
+    if (fileSize < 0) {
+        return 0;
+    }
+    if (runningTotal >= fileSize) {
+        return 100;
+    }
+    if (runningTotal <= 0) {
+        return 0;
+    }
+    // 100 × total would overflow only for totals beyond 92 PB; divide the size first there.
+    if (runningTotal <= INT64_MAX / 100) {
+        return static_cast<int>(runningTotal * 100 / fileSize);
+    }
+    return static_cast<int>(runningTotal / (fileSize / 100));
+}
+
+} // namespace kalvero

@@ -1,0 +1,153 @@
+#include "ByteFile.h"
+
+#include "FileError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <utility>
+
+namespace kalvero {
+
+namespace {
+
+// A full medium shows as a short count followed by one of these on the next call.
+bool MeansMediumFull(int errorCode) {
+    return errorCode == ENOSPC || errorCode == EDQUOT || errorCode == EFBIG;
+}
+
+} // namespace
+
+ByteFile::ByteFile(FileSystem& files, int descriptor, std::string path)
+    : files_(&files), descriptor_(descriptor), path_(std::move(path)) {}
+
+ByteFile::~ByteFile() {
+    CloseQuietly();
+}
+
+ByteFile::ByteFile(ByteFile&& other) noexcept
+    : files_(other.files_), descriptor_(std::exchange(other.descriptor_, -1)),
+      path_(std::move(other.path_)) {}
+
+ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
+    if (this != &other) {
+        CloseQuietly();
+        files_ = other.files_;
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+ByteFile ByteFile::OpenForReading(FileSystem& files, const std::string& path) {
+    const int descriptor = files.Open(path, O_RDONLY, 0);
+    if (descriptor < 0) {
+        throw FileError(FileOperation::Open, path, errno);
+    }
+    return ByteFile(files, descriptor, path);
+}
+
+ByteFile ByteFile::CreateOrEmpty(FileSystem& files, const std::string& path) {
+    const int descriptor = files.Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (descriptor < 0) {
+        throw FileError(FileOperation::Create, path, errno);
+    }
+    return ByteFile(files, descriptor, path);
+}
+
+std::optional<ByteFile> ByteFile::CreateNew(FileSystem& files, const std::string& path, mode_t mode,
+                                            const std::string& shownPath) {
+    const int descriptor = files.Open(path, O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (descriptor < 0) {
+        if (errno == EEXIST) {
+            return std::nullopt;
+        }
+        throw FileError(FileOperation::Create, shownPath, errno);
+    }
+    return ByteFile(files, descriptor, shownPath);
+}
+
+struct stat ByteFile::Status() {
+    struct stat status {};
+    if (files_->StatusOfOpen(descriptor_, status) != 0) {
+        throw FileError(FileOperation::Size, path_, errno);
+    }
+    return status;
+}
+
+std::optional<std::int64_t> ByteFile::Size() {
+    const struct stat status = Status();
+    if (!S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+std::size_t ByteFile::Read(std::span<std::uint8_t> buffer) {
+    // Pipes deliver in pieces; a block must still be read whole.
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+        const ssize_t n = files_->Read(descriptor_, buffer.data() + total, buffer.size() - total);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError(FileOperation::Read, path_, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(n);
+    }
+    return total;
+}
+
+std::size_t ByteFile::Write(std::span<const std::uint8_t> bytes) {
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+        const ssize_t n = files_->Write(descriptor_, bytes.data() + total, bytes.size() - total);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (total > 0 && MeansMediumFull(errno)) {
+                break;
+            }
+            throw FileError(FileOperation::Write, path_, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(n);
+    }
+    return total;
+}
+
+void ByteFile::Sync() {
+    if (files_->Sync(descriptor_) != 0) {
+        throw FileError(FileOperation::Sync, path_, errno);
+    }
+}
+
+void ByteFile::ChangeMode(mode_t mode) {
+    if (files_->ChangeMode(descriptor_, mode) != 0) {
+        throw FileError(FileOperation::Permissions, path_, errno);
+    }
+}
+
+void ByteFile::Close() {
+    if (descriptor_ < 0) {
+        return;
+    }
+    // The descriptor is gone after close() even when it reports an error: never retry it.
+    if (files_->Close(std::exchange(descriptor_, -1)) != 0) {
+        throw FileError(FileOperation::Close, path_, errno);
+    }
+}
+
+void ByteFile::CloseQuietly() noexcept {
+    if (descriptor_ >= 0) {
+        files_->Close(std::exchange(descriptor_, -1));
+    }
+}
+
+} // namespace kalvero

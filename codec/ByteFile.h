@@ -1,0 +1,59 @@
+// One open file of the byte-file layer: owns its descriptor, turns failures into FileError.
+#pragma once
+
+#include "FileSystem.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kalvero {
+
+class ByteFile {
+  public:
+    ByteFile() = default;
+    // Takes over an open descriptor; `path` names it in error messages.
+    ByteFile(FileSystem& files, int descriptor, std::string path);
+    ~ByteFile(); // closes quietly if still open
+    ByteFile(ByteFile&& other) noexcept;
+    ByteFile& operator=(ByteFile&& other) noexcept;
+    ByteFile(const ByteFile&) = delete;
+    ByteFile& operator=(const ByteFile&) = delete;
+
+    // An existing file, for reading only. Throws FileError(Open).
+    static ByteFile OpenForReading(FileSystem& files, const std::string& path);
+    // Creates the file or empties an existing one, for writing. Throws FileError(Create).
+    static ByteFile CreateOrEmpty(FileSystem& files, const std::string& path);
+    // Creates a file that must not exist yet; nullopt if the name is taken (EEXIST). Errors
+    // and messages name `shownPath`. Throws FileError(Create) for any other failure.
+    static std::optional<ByteFile> CreateNew(FileSystem& files, const std::string& path,
+                                             mode_t mode, const std::string& shownPath);
+
+    bool IsOpen() const { return descriptor_ >= 0; }
+    const std::string& Path() const { return path_; }
+
+    struct stat Status(); // throws FileError(Size)
+    // The length of a regular file; nullopt for a pipe, a terminal or a device.
+    std::optional<std::int64_t> Size();
+
+    // Fills `buffer` as far as the file reaches: fewer bytes only at its end, 0 once it is
+    // exhausted. Throws FileError(Read).
+    std::size_t Read(std::span<std::uint8_t> buffer);
+    // The number of bytes the file accepted: all of them, or fewer when the medium filled up
+    // part way. Throws FileError(Write) when nothing could be written.
+    std::size_t Write(std::span<const std::uint8_t> bytes);
+    void Sync();                  // throws FileError(Sync)
+    void ChangeMode(mode_t mode); // throws FileError(Permissions)
+    // Closes once; a failure still leaves the descriptor released. Throws FileError(Close).
+    void Close();
+
+  private:
+    void CloseQuietly() noexcept;
+
+    FileSystem* files_ = nullptr;
+    int descriptor_ = -1;
+    std::string path_;
+};
+
+} // namespace kalvero

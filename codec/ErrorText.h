@@ -1,0 +1,21 @@
+// German messages for file errors and incomplete outputs, shared by every front end.
+#pragma once
+
+#include "FileError.h"
+
+#include <string>
+
+namespace kalvero {
+
+// One German sentence naming the operation, the file and the reason, e.g.
+// "Die Datei „/tmp/x“ konnte nicht geöffnet werden: Zugriff verweigert."
+std::string GermanErrorText(const FileError& error);
+std::string GermanErrorText(FileOperation operation, const std::string& path, int errorCode);
+
+// The reason alone: words of our own for the common codes, else the system's text and the code.
+std::string ErrorReasonText(int errorCode);
+
+// For a run whose output could not take every byte (a full disk).
+std::string IncompleteOutputText(const std::string& outputPath);
+
+} // namespace kalvero

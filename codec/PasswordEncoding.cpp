@@ -1,0 +1,91 @@
+#include "PasswordEncoding.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <system_error>
+#include <vector>
+
+namespace kalvero {
+
+namespace {
+
+class Converter {
+  public:
+    Converter() : handle_(iconv_open("WINDOWS-1252", "UTF-8")) {
+        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "no converter from UTF-8 to Windows-1252");
+        }
+    }
+    ~Converter() { iconv_close(handle_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    iconv_t Handle() const { return handle_; }
+
+  private:
+    iconv_t handle_;
+};
+
+// The length of the UTF-8 sequence a lead byte starts, or 0 for a byte that starts none.
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 0;
+}
+
+bool IsWholeCharacter(std::string_view rest) {
+    const std::size_t length = SequenceLength(static_cast<unsigned char>(rest.front()));
+    if (length == 0 || rest.size() < length) {
+        return false;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void Refuse(std::string_view rest) {
+    if (IsWholeCharacter(rest)) {
+        const std::size_t length = SequenceLength(static_cast<unsigned char>(rest.front()));
+        throw PasswordError(
+            "Das Passwort enthält ein Zeichen, das nicht in Windows-1252 darstellbar ist: „" +
+            std::string(rest.substr(0, length)) + "“");
+    }
+    throw PasswordError("Das Passwort ist kein gültiger UTF-8-Text.");
+}
+
+} // namespace
+
+ByteString PasswordBytes(std::string_view utf8) {
+    const Converter converter;
+    // One byte per character, so the output is never longer than the input.
+    std::vector<char> output(utf8.size());
+    char* in = const_cast<char*>(utf8.data()); // iconv's signature wants it; it does not write
+    std::size_t inLeft = utf8.size();
+    char* out = output.data();
+    std::size_t outLeft = output.size();
+    while (inLeft > 0) {
+        if (iconv(converter.Handle(), &in, &inLeft, &out, &outLeft) ==
+            static_cast<std::size_t>(-1)) {
+            // EILSEQ: a character without a Windows-1252 form, or a broken sequence;
+            // EINVAL: a sequence cut off at the end.
+            Refuse(std::string_view(in, inLeft));
+        }
+    }
+    return ByteString(output.data(), out);
+}
+
+} // namespace kalvero
