@@ -1,0 +1,267 @@
+// The fast path against the reference functions: single passes, composed tables, the stream
+// growth, the colours and whole blocks in both directions.
+#include "BlockCoder.h"
+
+#include "Cipher.h"
+#include "KeystreamColours.h"
+#include "StreamGrowth.h"
+#include "SwirlPass.h"
+#include "SwirlTableStack.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kalvero {
+namespace {
+
+ByteString RandomBytes(std::size_t length, std::mt19937& generator) {
+    ByteString bytes(length);
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(generator());
+    }
+    return bytes;
+}
+
+ByteString KeyOf(const ByteString& password, std::uint64_t blockNumber) {
+    ByteString key = password;
+    const std::string digits = std::to_string(blockNumber);
+    key.insert(key.end(), digits.begin(), digits.end());
+    return key;
+}
+
+ByteString ReferenceEncode(const ByteString& plain, const ByteString& key) {
+    const auto length = static_cast<std::int64_t>(plain.size());
+    return AddKeystream(MakeKeystream(key, length, {}), SwirlEncode(plain, key));
+}
+
+ByteString ReferenceDecode(const ByteString& coded, const ByteString& key) {
+    const auto length = static_cast<std::int64_t>(coded.size());
+    return SwirlDecode(SubtractKeystream(MakeKeystream(key, length, {}), coded), key);
+}
+
+// Encodes and decodes one block with `coder` and compares both with the reference.
+void ExpectBlockMatches(BlockCoder& coder, const ByteString& password, std::uint64_t blockNumber,
+                        std::size_t length, std::mt19937& generator) {
+    const ByteString key = KeyOf(password, blockNumber);
+    const ByteString text = RandomBytes(length, generator);
+    ByteString out(length);
+    coder.Encode(blockNumber, text, out);
+    ASSERT_EQ(out, ReferenceEncode(text, key))
+        << "encode: length " << length << ", password of " << password.size() << " bytes, block "
+        << blockNumber;
+    coder.Decode(blockNumber, text, out);
+    ASSERT_EQ(out, ReferenceDecode(text, key))
+        << "decode: length " << length << ", password of " << password.size() << " bytes, block "
+        << blockNumber;
+}
+
+TEST(SwirlPass, OnePassMatchesTheReferenceForEveryKeyByte) {
+    std::mt19937 generator(11);
+    std::vector<std::size_t> lengths(40);
+    std::iota(lengths.begin(), lengths.end(), 1);
+    for (const std::size_t length : {63, 64, 65, 4355, 4356, 4488, 4489, 10111, 40465}) {
+        lengths.push_back(length);
+    }
+    for (const std::size_t length : lengths) {
+        const ByteString text = RandomBytes(length, generator);
+        ByteString forward(length);
+        ByteString back(length);
+        // Every key byte on short texts; on long ones the bytes at the divisor's edges.
+        const bool everyByte = length <= 65;
+        for (int keyByte = 0; keyByte < 256; keyByte += everyByte ? 1 : 37) {
+            for (const int k : everyByte ? std::vector<int>{keyByte}
+                                         : std::vector<int>{keyByte, 65, 66, 132, 199, 255}) {
+                const ByteString key{static_cast<std::uint8_t>(k)};
+                const SwirlPassLayout layout = MakeSwirlPassLayout(length, k + 1);
+                ApplySwirlPass(layout, text.data(), forward.data());
+                ASSERT_EQ(forward, SwirlEncode(text, key)) << "length " << length << ", byte " << k;
+                UndoSwirlPass(layout, text.data(), back.data());
+                ASSERT_EQ(back, SwirlDecode(text, key)) << "length " << length << ", byte " << k;
+                if (IsIdentity(layout)) {
+                    ASSERT_EQ(forward, text) << "a pass taken as moving nothing moved bytes";
+                }
+            }
+        }
+    }
+}
+
+template <typename Index> void ExpectTablesMatchSwirl(std::size_t length, std::uint32_t seed) {
+    std::mt19937 generator(seed);
+    const ByteString password = RandomBytes(13, generator);
+    const ByteString text = RandomBytes(length, generator);
+    SwirlTableStack<Index> stack(length, password);
+    // Growing, shrinking and changing digit prefixes, as consecutive and jumping blocks ask.
+    for (const std::string digits : {"", "1", "12", "13", "1", "", "999", "9990", "1000", "99"}) {
+        const std::vector<Index>& table = stack.TableFor(digits);
+        ASSERT_EQ(table.size(), length);
+        ByteString swirled(length);
+        for (std::size_t k = 0; k < length; ++k) {
+            swirled[k] = text[table[k]];
+        }
+        ByteString key = password;
+        key.insert(key.end(), digits.begin(), digits.end());
+        ASSERT_EQ(swirled, SwirlEncode(text, key)) << "digits '" << digits << "'";
+    }
+}
+
+TEST(SwirlTableStack, TablesMatchTheSwirlOfPasswordAndDigits) {
+    ExpectTablesMatchSwirl<std::uint16_t>(10111, 1);
+    ExpectTablesMatchSwirl<std::uint16_t>(40465, 2);
+    ExpectTablesMatchSwirl<std::uint32_t>(777, 3);
+    ExpectTablesMatchSwirl<std::uint16_t>(1, 4);
+}
+
+TEST(StreamGrowth, MatchesGrowStream) {
+    std::mt19937 generator(21);
+    std::vector<ByteString> keys;
+    for (std::size_t keyLength = 1; keyLength <= 18; ++keyLength) {
+        keys.push_back(RandomBytes(keyLength, generator));
+    }
+    // Keys that force long parity runs, and long keys whose samples start late.
+    keys.push_back(ByteString(6, 0));
+    keys.push_back(ByteString(2, 255));
+    keys.push_back(ByteString(9, 1));
+    keys.push_back(RandomBytes(64, generator));
+    keys.push_back(RandomBytes(300, generator));
+    ByteString fast;
+    for (const ByteString& key : keys) {
+        for (const std::size_t length : {0, 1, 2, 3, 7, 100, 2500, 10111}) {
+            if (key.size() > 64 && length > 100 && length < 10111) {
+                continue; // the reference takes K samples per step
+            }
+            GrowStreamInto(key, length, fast);
+            ASSERT_EQ(fast, GrowStream(key, static_cast<std::int64_t>(length), {}))
+                << "key of " << key.size() << " bytes, length " << length;
+        }
+    }
+}
+
+TEST(KeystreamColours, MatchWhatMakeKeystreamReports) {
+    std::mt19937 generator(31);
+    for (std::int64_t keyLength = 1; keyLength <= 9; ++keyLength) {
+        const ByteString key = RandomBytes(static_cast<std::size_t>(keyLength), generator);
+        for (std::int64_t length = 0; length <= 16; ++length) {
+            std::vector<Colour> seen;
+            MakeKeystream(key, length, [&seen](const Colour& c) { seen.push_back(c); });
+            ASSERT_EQ(KeystreamColours(keyLength, length), seen)
+                << "key of " << keyLength << " bytes, length " << length;
+        }
+    }
+    std::vector<Colour> seen;
+    MakeKeystream(RandomBytes(14, generator), 10111,
+                  [&seen](const Colour& c) { seen.push_back(c); });
+    EXPECT_EQ(KeystreamColours(14, 10111), seen);
+}
+
+TEST(BlockCoder, EdgeLengthsAndDigitChanges) {
+    std::mt19937 generator(41);
+    const ByteString password = RandomBytes(12, generator);
+    BlockCoder coder(password);
+    const std::vector<std::size_t> lengths{1,    2,    3,    4,    5,    6,     7,    8,
+                                           9,    23,   24,   25,   99,   100,   101,  1088,
+                                           4355, 4356, 4488, 4489, 4490, 10110, 10111};
+    const std::vector<std::uint64_t> numbers{1,   9,         10,         99,
+                                             100, 999999999, 1000000000, 1000000000000};
+    for (std::size_t c = 0; c < lengths.size(); ++c) {
+        // Every length with two block numbers, the numbers taking turns.
+        for (const std::size_t pick : {c, c + 3}) {
+            ExpectBlockMatches(coder, password, numbers[pick % numbers.size()], lengths[c],
+                               generator);
+        }
+    }
+}
+
+TEST(BlockCoder, RandomBlocksUnderRandomPasswords) {
+    std::mt19937 generator(51);
+    std::uniform_int_distribution<std::size_t> passwordLength(1, 300);
+    std::uniform_int_distribution<std::size_t> blockLength(1, 10111);
+    std::uniform_int_distribution<std::uint64_t> number(1, 1000000000);
+    for (int round = 0; round < 24; ++round) {
+        const ByteString password = RandomBytes(passwordLength(generator), generator);
+        BlockCoder coder(password);
+        // The reference costs length times key length; keep each case modest.
+        const std::size_t length =
+            std::min(blockLength(generator), std::size_t{120000} / (password.size() + 10));
+        ExpectBlockMatches(coder, password, number(generator), length, generator);
+        ExpectBlockMatches(coder, password, number(generator) % 1000 + 1, length, generator);
+    }
+}
+
+TEST(BlockCoder, LongPasswordWithEveryByteValue) {
+    std::mt19937 generator(61);
+    ByteString password(300);
+    std::iota(password.begin(), password.begin() + 256, 0);
+    std::iota(password.begin() + 256, password.end(), 200);
+    std::shuffle(password.begin(), password.end(), generator);
+    BlockCoder coder(password);
+    ExpectBlockMatches(coder, password, 10111, 10111, generator);
+    ExpectBlockMatches(coder, password, 7, 301, generator);
+}
+
+TEST(BlockCoder, SixtyFourKibibytePassword) {
+    std::mt19937 generator(71);
+    const ByteString password = RandomBytes(65536, generator);
+    BlockCoder coder(password);
+    for (const std::size_t length : {1, 9}) {
+        ExpectBlockMatches(coder, password, 123, length, generator);
+    }
+}
+
+TEST(BlockCoder, ConsecutiveAndJumpingBlockNumbers) {
+    std::mt19937 generator(81);
+    const ByteString password = RandomBytes(5, generator);
+    BlockCoder coder(password);
+    std::vector<std::uint64_t> numbers(115);
+    std::iota(numbers.begin(), numbers.end(), 1);
+    for (const std::uint64_t n :
+         {1000ULL, 999ULL, 1001ULL, 10ULL, 100000ULL, 99999ULL, 1ULL, 1000000000000ULL}) {
+        numbers.push_back(n);
+    }
+    for (const std::uint64_t n : numbers) {
+        ExpectBlockMatches(coder, password, n, 97, generator);
+    }
+}
+
+TEST(BlockCoder, ManyLengthsThroughOneCoder) {
+    std::mt19937 generator(91);
+    const ByteString password = RandomBytes(9, generator);
+    BlockCoder coder(password);
+    // More lengths than the coder keeps tables for, taking turns.
+    for (int round = 0; round < 3; ++round) {
+        for (const std::size_t length : {500, 31, 2000, 31}) {
+            ExpectBlockMatches(coder, password, 42 + round, length, generator);
+        }
+    }
+}
+
+TEST(BlockCoder, CodesInPlace) {
+    std::mt19937 generator(101);
+    const ByteString password = RandomBytes(12, generator);
+    BlockCoder coder(password);
+    const ByteString plain = RandomBytes(10111, generator);
+    ByteString bytes = plain;
+    coder.Encode(3, bytes, bytes);
+    EXPECT_EQ(bytes, ReferenceEncode(plain, KeyOf(password, 3)));
+    coder.Decode(3, bytes, bytes);
+    EXPECT_EQ(bytes, plain);
+}
+
+TEST(BlockCoder, RefusesWhatNoBlockIs) {
+    EXPECT_THROW(BlockCoder(ByteString{}), std::invalid_argument);
+    BlockCoder coder(ToByteString("pw"));
+    ByteString text(10, 1);
+    ByteString out(10);
+    ByteString shortOut(9);
+    ByteString empty;
+    EXPECT_THROW(coder.Encode(0, text, out), std::invalid_argument);
+    EXPECT_THROW(coder.Encode(1, empty, empty), std::invalid_argument);
+    EXPECT_THROW(coder.Decode(1, text, shortOut), std::invalid_argument);
+}
+
+} // namespace
+} // namespace kalvero
