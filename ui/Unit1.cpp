@@ -1,0 +1,289 @@
+#include "Unit1.h"
+
+#include "BlockCaption.h"
+#include "ErrorText.h"
+#include "FileError.h"
+#include "Fonts.h"
+#include "PasswordEncoding.h"
+#include "ProductArt.h"
+#include "TAlign.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kalvero {
+
+struct TForm1::RunKind {
+    Direction direction;
+    const char* openTitle;
+    const char* saveTitle;
+    bool busyCursor;
+    const char* endMessage;
+};
+
+const TForm1::RunKind TForm1::EncodeRun = {Direction::Encode, "datei zum verschlüsseln auswählen..",
+                                           "verschlüsselte datei speichern in..", true,
+                                           "verschlüsselung beendet!"};
+const TForm1::RunKind TForm1::DecodeRun = {Direction::Decode, "datei zum decodieren auswählen..",
+                                           "decodierte Datei speichern in..", false,
+                                           "entschlüsselung beendet"};
+
+namespace {
+
+const QString OverwriteQuestion =
+    QStringLiteral("Datei dieses Namens existiert schon. Überschreiben?");
+const QString FileFilter = QStringLiteral("alle dateien|*.*|textdateien|*.txt");
+
+std::string LocalPath(const QString& fileName) {
+    return QFile::encodeName(fileName).toStdString();
+}
+
+void Place(QWidget& control, int left, int top, int width, int height) {
+    control.setGeometry(left, top, width, height);
+}
+
+TFont Arial(int pixelHeight, QColor color = Qt::black) {
+    return {ArialFont(pixelHeight), color};
+}
+
+} // namespace
+
+TForm1::TForm1(TApplication& application, BlockFileCodec& codec)
+    : application_(application), codec_(codec) {
+    CreateControls();
+    FormCreate();
+}
+
+void TForm1::CreateControls() {
+    SetCaption(QString::fromUtf8(FormCaption));
+    SetColor(Qt::white);
+    SetClientBounds(98, 182, 565, 349);
+
+    Place(SpeedButton1, 40, 80, 241, 41);
+    SpeedButton1.SetCaption(QStringLiteral("datei codieren"));
+    SpeedButton1.SetCaptionFont(Arial(16));
+    SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
+
+    Place(Image1, 432, 208, 121, 121);
+    Image1.SetPicture(MakeEmblem());
+    Image1.OnClick = [this] { Image1Click(); };
+
+    Place(Label2, 24, 216, 345, 28);
+    Label2.SetCaptionFont(Arial(11));
+    Label2.SetAlignment(TAlignment::Right);
+    Label2.SetWordWrap(true);
+    Label2.SetLayout(TTextLayout::Center);
+    Label2.SetCaption(QStringLiteral("das briefgeheimnis sowie das post- und "
+                                     "fernmeldegeheimnis sind unverletzlich. (art. 10 GG)"));
+
+    Place(Label3, 185, 256, 188, 48);
+    Label3.SetCaptionFont(Arial(13));
+    Label3.SetAlignment(TAlignment::Right);
+    Label3.SetWordWrap(true);
+    Label3.SetAutoSize(true);
+    Label3.SetCaption(QStringLiteral("kalvero 2000 ist allen gewidmet, die ihre dateien für "
+                                     "sich behalten wollen. das kalvero-team"));
+
+    Place(Label4, 384, 8, 9, 313);
+    Label4.SetColor(QColor(128, 128, 128));
+
+    Place(SpeedButton2, 288, 80, 265, 41);
+    SpeedButton2.SetCaption(QStringLiteral("datei decodieren"));
+    SpeedButton2.SetCaptionFont(Arial(16));
+    SpeedButton2.OnClick = [this] { SpeedButton2Click(); };
+
+    Place(Label5, 0, 0, 33, 33);
+    Label5.SetColor(QColor(255, 0, 0));
+
+    Place(Label1, 40, 24, 119, 14);
+    Label1.SetCaptionFont(Arial(11));
+    Label1.SetCaption(QStringLiteral("hier paßword eingeben: "));
+
+    Place(Edit1, 40, 48, 513, 21);
+    Edit1.SetMasked(true);
+
+    Place(Panel1, 0, 329, 565, 20);
+    SetAlign(Panel1, TAlign::Bottom);
+
+    Place(Fortschritt, 1, 1, 563, 18);
+    SetAlign(Fortschritt, TAlign::Client, 1);
+    Fortschritt.SetForeColor(QColor(255, 0, 0));
+    Fortschritt.SetBackColor(Qt::white);
+    Fortschritt.SetProgress(0);
+
+    Place(Panel2, 40, 168, 513, 25);
+    Panel2.SetColor(Qt::black);
+    Panel2.SetCaptionFont(Arial(13, Qt::white));
+    Panel2.SetCaption(QStringLiteral("quelltext"));
+
+    Place(Panel3, 40, 136, 513, 25);
+    Panel3.SetColor(QColor(255, 0, 0));
+    Panel3.SetCaptionFont(Arial(13, Qt::white));
+    Panel3.SetCaption(QStringLiteral("codierter text"));
+
+    Place(Panel4, 40, 40, 521, 169);
+    Panel4.hide();
+
+    Place(Label6, 16, 47, 489, 13);
+    Label6.SetColor(QColor(255, 0, 0));
+
+    Place(Label7, 16, 143, 494, 14);
+    Label7.SetCaptionFont(Arial(11));
+    Label7.SetCaption(QStringLiteral(
+        "kalvero 2000 wurde 1998 vom kalvero-team geschrieben. alle rechte vorbehalten."));
+
+    Place(Label8, 16, 15, 309, 16);
+    Label8.SetCaptionFont(Arial(13));
+    Label8.SetCaption(QStringLiteral("programm zum codieren und decodieren von dateien. "));
+
+    Place(Label9, 16, 71, 401, 42);
+    Label9.SetCaptionFont(Arial(11));
+    Label9.SetWordWrap(true);
+    Label9.SetCaption(QStringLiteral(
+        "eine beschreibung des codier-algorithmus (matrixwirbeln) und den quelltext des "
+        "programms erhalten sie mit dem quellpaket von kalvero 2000 oder auf anfrage beim "
+        "kalvero-team."));
+
+    Place(Button1, 432, 111, 75, 25);
+    Button1.SetCaption(QStringLiteral("aha !"));
+    Button1.SetCaptionFont(Arial(13, Qt::white));
+    Button1.OnClick = [this] { Button1Click(); };
+
+    OpenDialog1.SetTitle(QStringLiteral("Datei zum Verschlüsseln auswählen"));
+    OpenDialog1.SetFilter(FileFilter);
+    SaveDialog1.SetTitle(QStringLiteral("Codierte Datei speichern unter"));
+    SaveDialog1.SetFilter(FileFilter);
+
+    // The password field is first in the tab order and has the focus at start.
+    Edit1.setFocus();
+}
+
+void TForm1::FormCreate() {
+    Fortschritt.hide();
+}
+
+void TForm1::SpeedButton1Click() {
+    RunCommand(EncodeRun);
+}
+
+void TForm1::SpeedButton2Click() {
+    RunCommand(DecodeRun);
+}
+
+void TForm1::Image1Click() {
+    Panel4.show();
+}
+
+void TForm1::Button1Click() {
+    Panel4.hide();
+}
+
+bool TForm1::CloseQuery() {
+    if (running_) {
+        closeHeld_ = true; // the run owns open files; close once it has ended
+        return false;
+    }
+    return true;
+}
+
+void TForm1::RunCommand(const RunKind& kind) {
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    try {
+        RunSteps(kind);
+    } catch (const FileError& error) {
+        EndRunWithError(QString::fromStdString(GermanErrorText(error)));
+    } catch (const PasswordError& error) {
+        EndRunWithError(QString::fromStdString(error.what()));
+    } catch (const std::exception& error) {
+        EndRunWithError(QString::fromStdString(error.what()));
+    }
+    SetCommandsEnabled(true);
+    running_ = false;
+    if (closeHeld_) {
+        closeHeld_ = false;
+        close();
+    }
+}
+
+void TForm1::RunSteps(const RunKind& kind) {
+    OpenDialog1.SetTitle(QString::fromUtf8(kind.openTitle));
+    SaveDialog1.SetTitle(QString::fromUtf8(kind.saveTitle));
+    if (!OpenDialog1.Execute()) {
+        return;
+    }
+    const ByteString password = PasswordBytes(Edit1.Text().toStdString());
+    codec_.OpenInput(LocalPath(OpenDialog1.FileName()));
+    if (!SaveDialog1.Execute()) {
+        codec_.CloseFiles();
+        return;
+    }
+    const QString output = SaveDialog1.FileName();
+    if (QFileInfo::exists(output) &&
+        application_.AskWarningYesNo(OverwriteQuestion) != Answer::Yes) {
+        codec_.CloseFiles();
+        return;
+    }
+
+    SetCommandsEnabled(false);
+    Fortschritt.show();
+    Fortschritt.SetProgress(0);
+    Fortschritt.repaint();
+    if (kind.busyCursor) {
+        application_.SetCursor(TCursor::HourGlass);
+    }
+    codec_.CreateOutput(LocalPath(output));
+    eventPass_.Reset();
+    const RunOutcome outcome = codec_.RunBlocks(kind.direction, password, *this);
+    application_.SetCursor(TCursor::Default);
+    FlushRedraws();
+
+    if (outcome == RunOutcome::Incomplete) {
+        EndRunWithError(QString::fromStdString(IncompleteOutputText(LocalPath(output))));
+        return;
+    }
+    application_.ShowMessage(QString::fromUtf8(kind.endMessage));
+    Fortschritt.hide();
+}
+
+void TForm1::EndRunWithError(const QString& text) {
+    codec_.CloseFiles();
+    application_.SetCursor(TCursor::Default);
+    Fortschritt.hide();
+    FlushRedraws();
+    application_.ShowError(text);
+}
+
+void TForm1::SetCommandsEnabled(bool enabled) {
+    SpeedButton1.setEnabled(enabled);
+    SpeedButton2.setEnabled(enabled);
+}
+
+void TForm1::FlushRedraws() {
+    Fortschritt.FlushRedraw();
+    Panel2.FlushRedraw();
+    Panel3.FlushRedraw();
+}
+
+void TForm1::ShowProgress(int percent) {
+    Fortschritt.SetProgress(percent);
+}
+
+void TForm1::ShowForeColor(const Colour& colour) {
+    Fortschritt.SetForeColor(QColor(colour.red, colour.green, colour.blue));
+}
+
+void TForm1::ShowBlock(const ByteString& sourceText, const ByteString& codedText) {
+    Panel2.SetCaption(BlockCaption(sourceText));
+    Panel3.SetCaption(BlockCaption(codedText));
+}
+
+void TForm1::ProcessEvents() {
+    if (eventPass_.Admit()) {
+        application_.ProcessMessages();
+    }
+}
+
+} // namespace kalvero

@@ -1,0 +1,94 @@
+// The main window: the password field, the two commands, the progress bar, the two panels with
+// the last block and the information panel; it watches the codec's runs as their observer.
+#pragma once
+
+#include "BlockFileCodec.h"
+#include "CodecObserver.h"
+#include "TApplication.h"
+#include "TButton.h"
+#include "TEdit.h"
+#include "TFileDialog.h"
+#include "TForm.h"
+#include "TGauge.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TPanel.h"
+#include "TSpeedButton.h"
+#include "Throttle.h"
+
+#include <chrono>
+
+namespace kalvero {
+
+inline constexpr const char* ApplicationTitle = "Kalvero 2000";
+inline constexpr const char* FormCaption = "kalvero 2000          V 1.7";
+
+class TForm1 : public TForm, private CodecObserver {
+  public:
+    // `application` and `codec` must outlive the window.
+    TForm1(TApplication& application, BlockFileCodec& codec);
+
+    void FormCreate();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void Image1Click();
+    void Button1Click();
+
+    // True from a click on a command until its run has ended.
+    bool Running() const { return running_; }
+
+  private:
+    TApplication& application_;
+    BlockFileCodec& codec_;
+
+  public:
+    // The controls in the order of their creation, which is also their stacking order.
+    TSpeedButton SpeedButton1{this};
+    TImage Image1{this};
+    TLabel Label2{this};
+    TLabel Label3{this};
+    TLabel Label4{this};
+    TSpeedButton SpeedButton2{this};
+    TLabel Label5{this};
+    TLabel Label1{this};
+    TEdit Edit1{this};
+    TPanel Panel1{this};
+    TGauge Fortschritt{&Panel1};
+    TPanel Panel2{this};
+    TPanel Panel3{this};
+    TPanel Panel4{this};
+    TLabel Label6{&Panel4};
+    TLabel Label7{&Panel4};
+    TLabel Label8{&Panel4};
+    TLabel Label9{&Panel4};
+    TButton Button1{&Panel4};
+    TOpenDialog OpenDialog1{application_.Dialogs()};
+    TSaveDialog SaveDialog1{application_.Dialogs()};
+
+  protected:
+    bool CloseQuery() override;
+
+  private:
+    struct RunKind;
+    static const RunKind EncodeRun;
+    static const RunKind DecodeRun;
+
+    void CreateControls();
+    void RunCommand(const RunKind& kind);
+    void RunSteps(const RunKind& kind);
+    void EndRunWithError(const QString& text);
+    void SetCommandsEnabled(bool enabled);
+    void FlushRedraws();
+
+    void ShowProgress(int percent) override;
+    void ShowForeColor(const Colour& colour) override;
+    void ShowBlock(const ByteString& sourceText, const ByteString& codedText) override;
+    void ProcessEvents() override;
+
+    bool running_ = false;
+    bool closeHeld_ = false;
+    // Pending events are handled between blocks, but not more often than this.
+    Throttle eventPass_{std::chrono::milliseconds(4)};
+};
+
+} // namespace kalvero
