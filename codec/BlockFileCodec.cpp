@@ -5,6 +5,7 @@
 #include "ReplacementFile.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -189,11 +190,24 @@ int ProgressPercent(std::int64_t runningTotal, std::int64_t fileSize) {
     if (runningTotal <= 0) {
         return 0;
     }
-    // 100 × total would overflow only for totals beyond 92 PB; divide the size first there.
-    if (runningTotal <= INT64_MAX / 100) {
-        return static_cast<int>(runningTotal * 100 / fileSize);
-    }
-    return static_cast<int>(runningTotal / (fileSize / 100));
+    // Two decimal digits of total ÷ size by long division; no intermediate exceeds 2 × size.
+    const auto size = static_cast<std::uint64_t>(fileSize);
+    auto remainder = static_cast<std::uint64_t>(runningTotal);
+    const auto nextDigit = [&]() {
+        std::uint64_t scaled = 0;
+        int digit = 0;
+        for (int i = 0; i < 10; ++i) {
+            scaled += remainder;
+            if (scaled >= size) {
+                scaled -= size;
+                ++digit;
+            }
+        }
+        remainder = scaled;
+        return digit;
+    };
+    const int tens = nextDigit();
+    return 10 * tens + nextDigit();
 }
 
 } // namespace kalvero

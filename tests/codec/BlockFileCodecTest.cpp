@@ -1,0 +1,638 @@
+#include "BlockFileCodec.h"
+
+#include "FaultyFileSystem.h"
+#include "Keystream.h"
+#include "RecordingObserver.h"
+#include "TestFiles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalvero {
+namespace {
+
+using testing::Call;
+using testing::FaultyFileSystem;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RecordingObserver;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+constexpr std::size_t B = BlockSize;
+
+// The coded file block by block, from the block coder alone.
+ByteString ReferenceCoding(Direction direction, const ByteString& password,
+                           const ByteString& input) {
+    ByteString result;
+    RecordingObserver ignored;
+    for (std::size_t start = 0, number = 1; start < input.size(); start += B, ++number) {
+        const std::size_t n = std::min(B, input.size() - start);
+        const CodedBlock block =
+            CodeBlock(direction, BlockKey(password, static_cast<std::int64_t>(number)),
+                      ByteString(input.begin() + start, input.begin() + start + n), ignored);
+        const ByteString& out = direction == Direction::Encode ? block.codedText : block.sourceText;
+        result.insert(result.end(), out.begin(), out.end());
+    }
+    return result;
+}
+
+class BlockFileCodecTest : public ::testing::Test {
+  protected:
+    RunOutcome Code(Direction direction, const ByteString& password, const std::string& from,
+                    const std::string& to, OutputMode mode = OutputMode::Direct) {
+        RecordingObserver observer;
+        BlockFileCodec codec;
+        codec.OpenInput(from);
+        codec.CreateOutput(to, mode);
+        return codec.RunBlocks(direction, password, observer);
+    }
+
+    ByteString Encoded(const ByteString& plain, const ByteString& password) {
+        WriteBytes(plainPath, plain);
+        EXPECT_EQ(Code(Direction::Encode, password, plainPath, codedPath), RunOutcome::Complete);
+        return ReadBytes(codedPath);
+    }
+
+    ScratchFolder folder;
+    const std::string plainPath = folder.File("plain");
+    const std::string codedPath = folder.File("coded");
+    const ByteString password = ToByteString("geheim");
+};
+
+TEST_F(BlockFileCodecTest, DecodingTheCodedFileGivesThePlainFileAtEveryBlockEdge) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, B - 1, B, B + 1, 2 * B + 7}) {
+        const ByteString plain = PatternBytes(size, static_cast<std::uint32_t>(size));
+        const ByteString coded = Encoded(plain, password);
+        EXPECT_EQ(coded, ReferenceCoding(Direction::Encode, password, plain)) << size;
+        EXPECT_EQ(coded.size(), plain.size());
+        const std::string back = folder.File("back");
+        ASSERT_EQ(Code(Direction::Decode, password, codedPath, back), RunOutcome::Complete);
+        EXPECT_EQ(ReadBytes(back), plain) << size;
+    }
+}
+
+TEST_F(BlockFileCodecTest, TheFirstBlockOfALongerFileCodesLikeThatBlockAlone) {
+    const ByteString plain = PatternBytes(B + 1);
+    const ByteString longer = Encoded(plain, password);
+    const ByteString alone = Encoded(ByteString(plain.begin(), plain.begin() + B), password);
+    EXPECT_EQ(ByteString(longer.begin(), longer.begin() + B), alone);
+}
+
+TEST_F(BlockFileCodecTest, AnotherPasswordDecodesToOtherBytesOfTheSameLength) {
+    const ByteString plain = PatternBytes(3 * B);
+    WriteBytes(codedPath, Encoded(plain, password));
+    const std::string back = folder.File("back");
+    ASSERT_EQ(Code(Direction::Decode, ToByteString("geheiM"), codedPath, back),
+              RunOutcome::Complete);
+    const ByteString wrong = ReadBytes(back);
+    EXPECT_EQ(wrong.size(), plain.size());
+    EXPECT_NE(wrong, plain);
+}
+
+TEST_F(BlockFileCodecTest, AnEmptyPasswordCodesLikeTheDefaultPasswordInBothDirections) {
+    const ByteString plain = PatternBytes(B + 99);
+    ASSERT_FALSE(DefaultPassword().empty());
+    const ByteString withEmpty = Encoded(plain, {});
+    EXPECT_EQ(withEmpty, Encoded(plain, DefaultPassword()));
+    const std::string back = folder.File("back");
+    WriteBytes(codedPath, withEmpty);
+    ASSERT_EQ(Code(Direction::Decode, {}, codedPath, back), RunOutcome::Complete);
+    EXPECT_EQ(ReadBytes(back), plain);
+}
+
+TEST(DefaultPassword, BuiltInValueIsLowerCaseA) {
+    if (std::string_view(KALVERO_DEFAULT_PASSWORD) != "a") {
+        GTEST_SKIP() << "this build sets another default password";
+    }
+    EXPECT_EQ(DefaultPassword(), ToByteString("a"));
+}
+
+// Password P followed by 1 at block 2 against P at block 12, through whole files.
+TEST_F(BlockFileCodecTest, BlockKeysDoNotMarkWherePasswordEnds) {
+    const ByteString block = PatternBytes(B, 5);
+    ByteString twelve = PatternBytes(11 * B, 6);
+    twelve.insert(twelve.end(), block.begin(), block.end());
+    ByteString two = PatternBytes(B, 8);
+    two.insert(two.end(), block.begin(), block.end());
+    const ByteString a = Encoded(twelve, ToByteString("P"));
+    const ByteString b = Encoded(two, ToByteString("P1"));
+    EXPECT_EQ(ByteString(a.end() - B, a.end()), ByteString(b.end() - B, b.end()));
+}
+
+// The reports of one run: per block the progress, the colours, the block and one event pass;
+// then the final read of 0 bytes with its own progress and event pass.
+std::vector<std::string> ExpectedReports(Direction direction, const ByteString& password,
+                                         std::size_t size) {
+    std::vector<std::string> reports;
+    const std::string black = RecordingObserver::ColourReport(Black);
+    std::size_t total = 0;
+    for (std::int64_t number = 1; total < size; ++number) {
+        const std::size_t n = std::min(B, size - total);
+        total += n;
+        reports.push_back("progress " + std::to_string(total * 100 / size));
+        if (direction == Direction::Encode) {
+            reports.push_back(black);
+        }
+        MakeKeystream(
+            BlockKey(password, number), static_cast<std::int64_t>(n),
+            [&](const Colour& c) { reports.push_back(RecordingObserver::ColourReport(c)); });
+        if (direction == Direction::Decode) {
+            reports.push_back(black);
+        }
+        reports.push_back("block " + std::to_string(n));
+        reports.push_back("events");
+    }
+    reports.push_back("progress 100");
+    reports.push_back("events");
+    return reports;
+}
+
+struct ReportCase {
+    const char* name;
+    std::size_t size;
+};
+
+class ReportSequence : public BlockFileCodecTest,
+                       public ::testing::WithParamInterface<std::tuple<ReportCase, Direction>> {};
+
+TEST_P(ReportSequence, FollowsTheBlocksAndEndsWithTheEmptyRead) {
+    const auto [c, direction] = GetParam();
+    const ByteString input = PatternBytes(c.size, 3);
+    WriteBytes(plainPath, input);
+    RecordingObserver observer;
+    BlockFileCodec codec;
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(codedPath);
+    ASSERT_EQ(codec.RunBlocks(direction, password, observer), RunOutcome::Complete);
+
+    EXPECT_EQ(observer.reports, ExpectedReports(direction, password, c.size));
+    // The texts shown are the plain and the coded form of each block, in both directions.
+    const ByteString output = ReadBytes(codedPath);
+    const ByteString& plain = direction == Direction::Encode ? input : output;
+    const ByteString& coded = direction == Direction::Encode ? output : input;
+    ASSERT_EQ(observer.sourceTexts.size(), (c.size + B - 1) / B);
+    for (std::size_t i = 0; i < observer.sourceTexts.size(); ++i) {
+        const std::size_t start = i * B;
+        const std::size_t end = std::min(start + B, c.size);
+        EXPECT_EQ(observer.sourceTexts[i], ByteString(plain.begin() + start, plain.begin() + end));
+        EXPECT_EQ(observer.codedTexts[i], ByteString(coded.begin() + start, coded.begin() + end));
+    }
+    if (c.size > 0) {
+        EXPECT_EQ(codec.SourceText(), observer.sourceTexts.back());
+        EXPECT_EQ(codec.CodedText(), observer.codedTexts.back());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ReportSequence,
+    ::testing::Combine(::testing::Values(ReportCase{"one_byte", 1}, ReportCase{"one_block", B},
+                                         ReportCase{"block_and_one", B + 1},
+                                         ReportCase{"several_blocks", 4 * B + 17},
+                                         ReportCase{"empty", 0}),
+                       ::testing::Values(Direction::Encode, Direction::Decode)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Direction::Encode ? "_encode" : "_decode");
+    });
+
+TEST_F(BlockFileCodecTest, OneByteRunsTheLoopTwiceWithKeyEndingInOne) {
+    WriteBytes(plainPath, ToByteString("x"));
+    RecordingObserver observer;
+    BlockFileCodec codec;
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(codedPath);
+    ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
+    EXPECT_EQ(std::count(observer.reports.begin(), observer.reports.end(), "events"), 2);
+    EXPECT_EQ(ReadBytes(codedPath),
+              CodeBlock(Direction::Encode, ToByteString("geheim1"), ToByteString("x"), observer)
+                  .codedText);
+}
+
+TEST_F(BlockFileCodecTest, EmptyInputGivesEmptyOutputAndFullProgress) {
+    WriteBytes(plainPath, {});
+    WriteBytes(codedPath, ToByteString("old content"));
+    RecordingObserver observer;
+    BlockFileCodec codec;
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(codedPath);
+    ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
+    EXPECT_EQ(observer.reports, (std::vector<std::string>{"progress 100", "events"}));
+    EXPECT_TRUE(ReadBytes(codedPath).empty());
+}
+
+TEST(ProgressPercent, IsTheIntegerPartWithoutOverflowForHugeFiles) {
+    constexpr std::int64_t GiB = std::int64_t{1} << 30;
+    const struct {
+        std::int64_t total, size;
+        int percent;
+    } cases[] = {
+        {0, 0, 100}, // an empty file is read in full at once
+        {0, 10, 0},
+        {5, 10, 50},
+        {9, 10, 90},
+        {10, 10, 100},
+        {11, 10, 100}, // a file that grew while it was read
+        {2 * GiB, 4 * GiB, 50},
+        {4 * GiB - 1, 4 * GiB, 99},
+        {3 * GiB, 3 * GiB, 100},
+        {21474836, 2147483648, 0},
+        {1073741824, 2147483648, 50},
+        {INT64_MAX / 2, INT64_MAX, 49},
+        {INT64_MAX - 1, INT64_MAX, 99},
+        {5, -1, 0}, // size unknown
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProgressPercent(c.total, c.size), c.percent) << c.total << " of " << c.size;
+    }
+}
+
+TEST_F(BlockFileCodecTest, SizesBeyondTwoGibibytesAreKeptWhole) {
+    constexpr std::int64_t size = (std::int64_t{3} << 30) + 5;
+    WriteBytes(plainPath, {});
+    ASSERT_EQ(::truncate(plainPath.c_str(), size), 0); // sparse: no disk space taken
+    BlockFileCodec codec;
+    codec.OpenInput(plainPath);
+    EXPECT_EQ(codec.FileSize(), size);
+    codec.CloseFiles();
+}
+
+TEST_F(BlockFileCodecTest, TheInputIsOpenedForReadingOnly) {
+    WriteBytes(plainPath, PatternBytes(10));
+    FaultyFileSystem files;
+    BlockFileCodec codec(files);
+    codec.OpenInput(plainPath);
+    ASSERT_EQ(files.OpenFlags().size(), 1u);
+    EXPECT_EQ(files.OpenFlags()[0] & O_ACCMODE, O_RDONLY);
+    codec.CloseFiles();
+}
+
+TEST_F(BlockFileCodecTest, AReadOnlyInputCodes) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permission bits do not bind root";
+    }
+    const ByteString plain = PatternBytes(B + 3);
+    WriteBytes(plainPath, plain);
+    ASSERT_EQ(::chmod(plainPath.c_str(), 0444), 0);
+    ASSERT_EQ(Code(Direction::Encode, password, plainPath, codedPath), RunOutcome::Complete);
+    EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));
+}
+
+TEST_F(BlockFileCodecTest, APipeOfUnknownSizeShowsZeroUntilItsEnd) {
+    const ByteString plain = PatternBytes(2 * B + 1);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], plain.data(), plain.size()), static_cast<ssize_t>(plain.size()));
+    ::close(ends[1]);
+    RecordingObserver observer;
+    BlockFileCodec codec;
+    codec.AdoptInput(ends[0], "pipe");
+    EXPECT_EQ(codec.FileSize(), -1);
+    codec.CreateOutput(codedPath);
+    ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
+    std::vector<std::string> progress;
+    std::copy_if(observer.reports.begin(), observer.reports.end(), std::back_inserter(progress),
+                 [](const std::string& r) { return r.starts_with("progress"); });
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"progress 0", "progress 0", "progress 0", "progress 100"}));
+    EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));
+}
+
+TEST_F(BlockFileCodecTest, AnExistingOutputIsEmptiedFirst) {
+    WriteBytes(codedPath, PatternBytes(5 * B, 9));
+    const ByteString plain = PatternBytes(100);
+    EXPECT_EQ(Encoded(plain, password), ReferenceCoding(Direction::Encode, password, plain));
+}
+
+// ---- Failures of the file layer at every point of a small run -------------------------------
+
+enum class Stage { OpenInput, CreateOutput, RunBlocks };
+
+struct FaultCase {
+    const char* name;
+    Call call;
+    int nth;
+    int errorCode;
+    FileOperation operation;
+    bool onInput; // the error names the input, else the output
+    Stage stage;
+    int blocksKept; // blocks of the output that stay; -1: no output file
+    int readCalls;  // reads of the file layer in all (a short last block takes two); -1: any
+};
+
+constexpr std::size_t smallRun = 2 * B + 100; // three blocks, four reads, three writes
+
+class FileFaults : public ::testing::TestWithParam<FaultCase> {
+  protected:
+    // Runs until the fault; gives the error, checks that nothing stays open.
+    FileError RunUntilFault(OutputMode mode) {
+        const FaultCase& c = GetParam();
+        files.FailAt(c.call, c.nth, c.errorCode);
+        RecordingObserver observer;
+        BlockFileCodec codec(files);
+        try {
+            codec.OpenInput(plainPath);
+            EXPECT_NE(c.stage, Stage::OpenInput);
+            try {
+                codec.CreateOutput(codedPath, mode);
+            } catch (const FileError&) {
+                EXPECT_EQ(files.OpenDescriptors(), 1u); // the input stays open
+                codec.CloseFiles();
+                throw;
+            }
+            EXPECT_NE(c.stage, Stage::CreateOutput);
+            (void)codec.RunBlocks(Direction::Encode, password, observer);
+        } catch (const FileError& error) {
+            EXPECT_EQ(files.OpenDescriptors(), 0u);
+            return error;
+        }
+        ADD_FAILURE() << "no file error";
+        return FileError(FileOperation::Open, "", 0);
+    }
+
+    void CheckError(const FileError& error) {
+        const FaultCase& c = GetParam();
+        EXPECT_EQ(error.Operation(), c.operation);
+        EXPECT_EQ(error.Path(), c.onInput ? plainPath : codedPath);
+        EXPECT_EQ(error.ErrorCode(), c.errorCode);
+        EXPECT_EQ(ReadBytes(plainPath), plain);
+        // No read after a failed read or write.
+        if (c.readCalls >= 0) {
+            EXPECT_EQ(files.Count(Call::Read), c.readCalls);
+        }
+    }
+
+    ScratchFolder folder;
+    const std::string plainPath = folder.File("plain");
+    const std::string codedPath = folder.File("coded");
+    const ByteString password = ToByteString("geheim");
+    const ByteString plain = PatternBytes(smallRun, 4);
+    FaultyFileSystem files;
+};
+
+class DirectOutputFaults : public FileFaults {};
+
+TEST_P(DirectOutputFaults, EndTheRunKeepWhatWasWrittenAndReadNoFurther) {
+    const FaultCase& c = GetParam();
+    WriteBytes(plainPath, plain);
+    const FileError error = RunUntilFault(OutputMode::Direct);
+    CheckError(error);
+    if (c.blocksKept < 0) {
+        EXPECT_FALSE(std::filesystem::exists(codedPath));
+        return;
+    }
+    const ByteString full = ReferenceCoding(Direction::Encode, password, plain);
+    const std::size_t kept = std::min(full.size(), static_cast<std::size_t>(c.blocksKept) * B);
+    EXPECT_EQ(ReadBytes(codedPath), ByteString(full.begin(), full.begin() + kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOperation, DirectOutputFaults,
+    ::testing::Values(
+        FaultCase{"open_input", Call::Open, 1, EACCES, FileOperation::Open, true, Stage::OpenInput,
+                  -1, -1},
+        FaultCase{"size_input", Call::StatusOfOpen, 1, EIO, FileOperation::Size, true,
+                  Stage::OpenInput, -1, -1},
+        FaultCase{"create_output", Call::Open, 2, EROFS, FileOperation::Create, false,
+                  Stage::CreateOutput, -1, -1},
+        FaultCase{"read_1", Call::Read, 1, EIO, FileOperation::Read, true, Stage::RunBlocks, 0, 1},
+        FaultCase{"read_2", Call::Read, 2, EIO, FileOperation::Read, true, Stage::RunBlocks, 1, 2},
+        FaultCase{"read_3", Call::Read, 3, EIO, FileOperation::Read, true, Stage::RunBlocks, 2, 3},
+        FaultCase{"final_empty_read", Call::Read, 5, EIO, FileOperation::Read, true,
+                  Stage::RunBlocks, 3, 5},
+        FaultCase{"write_1", Call::Write, 1, EIO, FileOperation::Write, false, Stage::RunBlocks, 0,
+                  1},
+        FaultCase{"write_2", Call::Write, 2, ENOSPC, FileOperation::Write, false, Stage::RunBlocks,
+                  1, 2},
+        FaultCase{"write_3", Call::Write, 3, EDQUOT, FileOperation::Write, false, Stage::RunBlocks,
+                  2, 4},
+        FaultCase{"close_input", Call::Close, 1, EIO, FileOperation::Close, true, Stage::RunBlocks,
+                  3, -1},
+        FaultCase{"close_output", Call::Close, 2, EIO, FileOperation::Close, false,
+                  Stage::RunBlocks, 3, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With an output that is replaced at the end, every failure leaves the old file as it was.
+class ReplacedOutputFaults : public FileFaults {};
+
+TEST_P(ReplacedOutputFaults, LeaveTheOldOutputAndNoTemporaryFile) {
+    WriteBytes(plainPath, plain);
+    const ByteString old = ToByteString("the old output");
+    WriteBytes(codedPath, old);
+    ASSERT_EQ(::chmod(codedPath.c_str(), 0640), 0);
+    const FileError error = RunUntilFault(OutputMode::ReplaceAtEnd);
+    CheckError(error);
+    EXPECT_EQ(ReadBytes(codedPath), old);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "plain"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOperation, ReplacedOutputFaults,
+    ::testing::Values(
+        FaultCase{"create_temporary", Call::Open, 2, EACCES, FileOperation::Create, false,
+                  Stage::CreateOutput, 0, -1},
+        FaultCase{"keep_permissions", Call::ChangeMode, 1, EPERM, FileOperation::Permissions, false,
+                  Stage::CreateOutput, 0, -1},
+        FaultCase{"read_2", Call::Read, 2, EIO, FileOperation::Read, true, Stage::RunBlocks, 0, 2},
+        FaultCase{"write_3", Call::Write, 3, EIO, FileOperation::Write, false, Stage::RunBlocks, 0,
+                  4},
+        FaultCase{"close_input", Call::Close, 1, EIO, FileOperation::Close, true, Stage::RunBlocks,
+                  0, -1},
+        FaultCase{"sync", Call::Sync, 1, EIO, FileOperation::Sync, false, Stage::RunBlocks, 0, -1},
+        FaultCase{"close_temporary", Call::Close, 2, ENOSPC, FileOperation::Close, false,
+                  Stage::RunBlocks, 0, -1},
+        FaultCase{"rename", Call::Rename, 1, EXDEV, FileOperation::Rename, false, Stage::RunBlocks,
+                  0, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BlockFileCodecTest, AFailedReplacementOfANewNameLeavesNoFile) {
+    WriteBytes(plainPath, PatternBytes(smallRun));
+    FaultyFileSystem files;
+    files.FailAt(Call::Read, 2, EIO);
+    RecordingObserver observer;
+    BlockFileCodec codec(files);
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+    EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer), FileError);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain"}));
+}
+
+// An observer that fails (a front end's interruption) cleans up like a file error.
+TEST_F(BlockFileCodecTest, AnObserverExceptionClosesFilesAndDropsTheReplacement) {
+    struct Interrupting : RecordingObserver {
+        void ProcessEvents() override { throw std::runtime_error("interrupted"); }
+    } observer;
+    WriteBytes(plainPath, PatternBytes(smallRun));
+    WriteBytes(codedPath, ToByteString("old"));
+    FaultyFileSystem files;
+    BlockFileCodec codec(files);
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+    EXPECT_TRUE(codec.TemporaryOutputPath().has_value());
+    EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer), std::runtime_error);
+    EXPECT_EQ(files.OpenDescriptors(), 0u);
+    EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "plain"}));
+}
+
+TEST_F(BlockFileCodecTest, ClosingBeforeTheRunDropsTheReplacement) {
+    WriteBytes(plainPath, PatternBytes(10));
+    WriteBytes(codedPath, ToByteString("old"));
+    BlockFileCodec codec;
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+    codec.CloseFiles();
+    EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "plain"}));
+}
+
+// ---- A write that takes fewer bytes than it was given ---------------------------------------
+
+TEST_F(BlockFileCodecTest, AShortWriteEndsTheRunAsIncomplete) {
+    const ByteString plain = PatternBytes(smallRun);
+    WriteBytes(plainPath, plain);
+    FaultyFileSystem files;
+    files.FullAfter(B + 50);
+    RecordingObserver observer;
+    BlockFileCodec codec(files);
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(codedPath);
+    EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Incomplete);
+    EXPECT_EQ(files.Count(Call::Read), 2); // nothing read after the short block
+    EXPECT_EQ(files.OpenDescriptors(), 0u);
+    EXPECT_EQ(observer.reports.back(), "events");
+    const ByteString full = ReferenceCoding(Direction::Encode, password, plain);
+    EXPECT_EQ(ReadBytes(codedPath), ByteString(full.begin(), full.begin() + B + 50));
+}
+
+TEST_F(BlockFileCodecTest, AShortWriteToAReplacedOutputLeavesTheOldOne) {
+    WriteBytes(plainPath, PatternBytes(smallRun));
+    WriteBytes(codedPath, ToByteString("old"));
+    FaultyFileSystem files;
+    files.FullAfter(B + 50);
+    RecordingObserver observer;
+    BlockFileCodec codec(files);
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+    EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Incomplete);
+    EXPECT_EQ(files.OpenDescriptors(), 0u);
+    EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "plain"}));
+}
+
+// A write that can take nothing at all reports why, as a file error.
+TEST_F(BlockFileCodecTest, AFullMediumAtABlockEdgeIsAFileError) {
+    WriteBytes(plainPath, PatternBytes(smallRun));
+    FaultyFileSystem files;
+    files.FullAfter(B);
+    RecordingObserver observer;
+    BlockFileCodec codec(files);
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(codedPath);
+    try {
+        (void)codec.RunBlocks(Direction::Encode, password, observer);
+        ADD_FAILURE() << "no file error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.Operation(), FileOperation::Write);
+        EXPECT_EQ(error.ErrorCode(), ENOSPC);
+    }
+    EXPECT_EQ(files.OpenDescriptors(), 0u);
+    EXPECT_EQ(ReadBytes(codedPath).size(), B);
+}
+
+// ---- The output is the input itself --------------------------------------------------------
+
+struct SameFileCase {
+    const char* name;
+    // Makes the output's name for the input at `plain` in `folder`.
+    std::function<std::string(const ScratchFolder& folder, const std::string& plain)> outputName;
+    bool inputNameGetsResult; // false: a hard link, whose other name keeps the old content
+};
+
+class SameFile : public ::testing::TestWithParam<SameFileCase> {
+  protected:
+    ScratchFolder folder;
+    const std::string plainPath = folder.File("plain");
+    const ByteString password = ToByteString("geheim");
+    const ByteString plain = PatternBytes(smallRun, 11);
+};
+
+TEST_P(SameFile, IsCodedIntoANewFileThatReplacesIt) {
+    const SameFileCase& c = GetParam();
+    WriteBytes(plainPath, plain);
+    ASSERT_EQ(::chmod(plainPath.c_str(), 0640), 0);
+    const std::string output = c.outputName(folder, plainPath);
+    const auto entriesBefore = folder.Entries();
+    const bool outputIsLink = std::filesystem::is_symlink(output);
+
+    RecordingObserver observer;
+    BlockFileCodec codec; // Direct: the same file is detected all the same
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(output);
+    ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
+
+    const ByteString coded = ReferenceCoding(Direction::Encode, password, plain);
+    EXPECT_EQ(ReadBytes(output), coded);
+    EXPECT_EQ(ReadBytes(plainPath), c.inputNameGetsResult ? coded : plain);
+    EXPECT_EQ(std::filesystem::is_symlink(output), outputIsLink);
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.Entries(), entriesBefore);
+}
+
+TEST_P(SameFile, KeepsTheInputWhenTheRunFails) {
+    const SameFileCase& c = GetParam();
+    WriteBytes(plainPath, plain);
+    const std::string output = c.outputName(folder, plainPath);
+    const auto entriesBefore = folder.Entries();
+    FaultyFileSystem files;
+    files.FailAt(Call::Write, 2, EIO);
+    RecordingObserver observer;
+    BlockFileCodec codec(files);
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(output);
+    EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer), FileError);
+    EXPECT_EQ(ReadBytes(plainPath), plain);
+    EXPECT_EQ(ReadBytes(output), plain);
+    EXPECT_EQ(folder.Entries(), entriesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, SameFile,
+    ::testing::Values(
+        SameFileCase{"same_path", [](const ScratchFolder&, const std::string& p) { return p; },
+                     true},
+        SameFileCase{"dot_spelling",
+                     [](const ScratchFolder& f, const std::string&) {
+                         return (f.Path() / "." / "plain").string();
+                     },
+                     true},
+        SameFileCase{"parent_spelling",
+                     [](const ScratchFolder& f, const std::string&) {
+                         return (f.Path() / ".." / f.Path().filename() / "plain").string();
+                     },
+                     true},
+        SameFileCase{"symbolic_link",
+                     [](const ScratchFolder& f, const std::string& p) {
+                         const std::string link = f.File("link");
+                         std::filesystem::create_symlink(p, link);
+                         return link;
+                     },
+                     true},
+        SameFileCase{"hard_link",
+                     [](const ScratchFolder& f, const std::string& p) {
+                         const std::string link = f.File("hard");
+                         std::filesystem::create_hard_link(p, link);
+                         return link;
+                     },
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kalvero

@@ -1,0 +1,36 @@
+// Scratch folders and file contents for tests that work on real files.
+#pragma once
+
+#include "ByteString.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kalvero::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class ScratchFolder {
+  public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // Names of the entries, sorted; shows leftover temporary files.
+    std::vector<std::string> Entries() const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Bytes that differ from block to block and take every value.
+ByteString PatternBytes(std::size_t length, std::uint32_t seed = 1);
+
+void WriteBytes(const std::string& path, const ByteString& bytes);
+ByteString ReadBytes(const std::string& path);
+
+} // namespace kalvero::testing
