@@ -1,0 +1,725 @@
+// The real window driven through the scripted prompts: its runs, failures and controls.
+#include "BlockCaption.h"
+#include "BlockFileCodec.h"
+#include "ErrorText.h"
+#include "FileSystem.h"
+#include "PasswordEncoding.h"
+#include "ScriptedPrompts.h"
+#include "TApplication.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cerrno>
+#include <memory>
+
+using namespace kalvero;
+
+namespace {
+
+const QString EncodeEnd = QStringLiteral("verschlüsselung beendet!");
+const QString DecodeEnd = QStringLiteral("entschlüsselung beendet");
+const QString Overwrite = QStringLiteral("Datei dieses Namens existiert schon. Überschreiben?");
+
+ByteString ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray data = file.readAll();
+    return ByteString(data.begin(), data.end());
+}
+
+void WriteBytes(const QString& path, const ByteString& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+// Several blocks with zero bytes, line breaks and every other byte value in them.
+ByteString SampleText(std::size_t length) {
+    ByteString text(length);
+    std::uint32_t state = 12345;
+    for (auto& byte : text) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    return text;
+}
+
+class SilentObserver : public CodecObserver {
+  public:
+    void ShowProgress(int) override {}
+    void ShowForeColor(const Colour&) override {}
+    void ShowBlock(const ByteString&, const ByteString&) override {}
+    void ProcessEvents() override {}
+};
+
+// What the codec alone makes of `input`: the reference for the window's output.
+ByteString CodecOutput(const QString& input, const QString& output, Direction direction,
+                       const ByteString& password) {
+    BlockFileCodec codec;
+    SilentObserver observer;
+    codec.OpenInput(QFile::encodeName(input).toStdString());
+    codec.CreateOutput(QFile::encodeName(output).toStdString());
+    (void)codec.RunBlocks(direction, password, observer);
+    return ReadBytes(output);
+}
+
+// The files this process holds open.
+QStringList OpenFiles() {
+    QStringList files;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& entry : descriptors.entryInfoList(QDir::Files | QDir::System)) {
+        files.append(entry.symLinkTarget());
+    }
+    return files;
+}
+
+// The window's state at the first pass of event handling inside a run.
+struct RunSample {
+    bool taken = false;
+    bool busyCursor = false;
+    bool commandsEnabled = true;
+    bool barVisible = false;
+};
+
+// A file system on a disk that fills up one byte short of two blocks.
+class FullDiskFileSystem : public FileSystem {
+  public:
+    int Open(const std::string& path, int flags, mode_t mode) override {
+        return posix_.Open(path, flags, mode);
+    }
+    int Status(const std::string& path, struct stat& status) override {
+        return posix_.Status(path, status);
+    }
+    int StatusOfOpen(int descriptor, struct stat& status) override {
+        return posix_.StatusOfOpen(descriptor, status);
+    }
+    ssize_t Read(int descriptor, void* buffer, std::size_t count) override {
+        return posix_.Read(descriptor, buffer, count);
+    }
+    ssize_t Write(int descriptor, const void* buffer, std::size_t count) override {
+        if (room_ == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t written = posix_.Write(descriptor, buffer, std::min(count, room_));
+        if (written > 0) {
+            room_ -= static_cast<std::size_t>(written);
+        }
+        return written;
+    }
+    int Sync(int descriptor) override { return posix_.Sync(descriptor); }
+    int ChangeMode(int descriptor, mode_t mode) override {
+        return posix_.ChangeMode(descriptor, mode);
+    }
+    int Close(int descriptor) override { return posix_.Close(descriptor); }
+    int Rename(const std::string& from, const std::string& to) override {
+        return posix_.Rename(from, to);
+    }
+    int Remove(const std::string& path) override { return posix_.Remove(path); }
+
+  private:
+    PosixFileSystem posix_;
+    std::size_t room_ = 2 * BlockSize - 1;
+};
+
+} // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedPrompts> prompts_;
+    std::unique_ptr<TApplication> application_;
+    std::unique_ptr<FileSystem> files_;
+    std::unique_ptr<BlockFileCodec> codec_;
+    std::unique_ptr<TForm1> form_;
+
+    QString Path(const char* name) const { return dir_->filePath(QString::fromLatin1(name)); }
+    TForm1& Form() { return *form_; }
+    ScriptedPrompts& Prompts() { return *prompts_; }
+
+    // A fresh window over a codec on `files` (the real file system when null).
+    void MakeWindow(std::unique_ptr<FileSystem> files = nullptr) {
+        form_.reset();
+        codec_.reset();
+        files_ = std::move(files);
+        codec_ =
+            files_ ? std::make_unique<BlockFileCodec>(*files_) : std::make_unique<BlockFileCodec>();
+        form_ = std::make_unique<TForm1>(*application_, *codec_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void Click(QWidget& control) { QTest::mouseClick(&control, Qt::LeftButton); }
+
+    struct Probe {
+        RunSample sample;
+        bool clicked = false;
+        std::function<void()> duringRun;
+    };
+
+    // Looks at the window on every pass of event handling until a run is in progress.
+    void ArmProbe(const std::shared_ptr<Probe>& probe) {
+        QTimer::singleShot(0, form_.get(), [this, probe] {
+            if (!Form().Running()) {
+                if (!probe->clicked) {
+                    ArmProbe(probe); // the click is still on its way
+                }
+                return;
+            }
+            RunSample& sample = probe->sample;
+            sample.taken = true;
+            sample.busyCursor = QApplication::overrideCursor() != nullptr &&
+                                QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            sample.commandsEnabled =
+                Form().SpeedButton1.isEnabled() || Form().SpeedButton2.isEnabled();
+            sample.barVisible = Form().Fortschritt.isVisible();
+            if (probe->duringRun) {
+                probe->duringRun();
+            }
+        });
+    }
+
+    // Clicks a command. The sample is taken, and `duringRun` called, at the first pass of event
+    // handling inside the run; a click that runs nothing leaves the sample untaken.
+    RunSample ClickCommand(TSpeedButton& command, std::function<void()> duringRun = {}) {
+        const auto probe = std::make_shared<Probe>();
+        probe->duringRun = std::move(duringRun);
+        ArmProbe(probe);
+        Click(command);
+        probe->clicked = true;
+        QCoreApplication::processEvents(); // retires a probe that is still waiting
+        return probe->sample;
+    }
+
+    std::vector<PromptKind> AskedKinds() const {
+        std::vector<PromptKind> kinds;
+        for (const auto& record : prompts_->Asked()) {
+            kinds.push_back(record.kind);
+        }
+        return kinds;
+    }
+
+    const PromptRecord& Last(PromptKind kind) const {
+        const auto& asked = prompts_->Asked();
+        const auto found = std::find_if(asked.rbegin(), asked.rend(),
+                                        [kind](const PromptRecord& r) { return r.kind == kind; });
+        Q_ASSERT(found != asked.rend());
+        return *found;
+    }
+
+    // The commands of either run in a test table.
+    static void AddRunColumns() {
+        QTest::addColumn<bool>("encode");
+        QTest::newRow("encode") << true;
+        QTest::newRow("decode") << false;
+    }
+    TSpeedButton& Command(bool encode) {
+        return encode ? Form().SpeedButton1 : Form().SpeedButton2;
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        prompts_ = std::make_unique<ScriptedPrompts>();
+        application_ = std::make_unique<TApplication>(*prompts_);
+        application_->SetTitle(QString::fromUtf8(ApplicationTitle));
+        MakeWindow();
+    }
+
+    void cleanup() {
+        QCOMPARE(prompts_->Unanswered(), 0);
+        QVERIFY(prompts_->Drained());
+        form_.reset();
+        codec_.reset();
+        files_.reset();
+        application_.reset();
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        prompts_.reset();
+        dir_.reset();
+    }
+
+    void startsAsDesigned() {
+        QCOMPARE(Form().windowTitle(), QString("kalvero 2000          V 1.7"));
+        QCOMPARE(Form().size(), QSize(565, 349));
+        QCOMPARE(Form().palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(Form().Edit1.hasFocus());
+        QVERIFY(Form().Edit1.Text().isEmpty());
+        QVERIFY(Form().Edit1.Masked());
+        QVERIFY(!Form().Fortschritt.isVisible());
+        QCOMPARE(Form().Fortschritt.Progress(), 0);
+        QCOMPARE(Form().Fortschritt.ForeColor(), QColor(255, 0, 0));
+        QCOMPARE(Form().Fortschritt.BackColor(), QColor(Qt::white));
+        QVERIFY(Form().Panel1.isVisible());
+        QCOMPARE(Form().Panel2.Caption(), QString("quelltext"));
+        QCOMPARE(Form().Panel3.Caption(), QString("codierter text"));
+        QVERIFY(!Form().Panel4.isVisible());
+        QCOMPARE(Form().SpeedButton1.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(Form().SpeedButton2.focusPolicy(), Qt::NoFocus);
+        for (const TFileDialog* dialog : {static_cast<TFileDialog*>(&Form().OpenDialog1),
+                                          static_cast<TFileDialog*>(&Form().SaveDialog1)}) {
+            QCOMPARE(dialog->Filter(), QString("alle dateien|*.*|textdateien|*.txt"));
+            QVERIFY(dialog->FileName().isEmpty());
+        }
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // Every control where the design puts it, with its parent and in its stacking order.
+    void controlsAsDesigned() {
+        struct Placed {
+            const char* name;
+            QWidget* control;
+            QWidget* parent;
+            QRect bounds;
+        };
+        TForm1& f = Form();
+        const std::vector<Placed> table = {
+            {"SpeedButton1", &f.SpeedButton1, &f, {40, 80, 241, 41}},
+            {"Image1", &f.Image1, &f, {432, 208, 121, 121}},
+            {"Label2", &f.Label2, &f, {24, 216, 345, 28}},
+            {"Label3", &f.Label3, &f, {185, 256, 188, f.Label3.height()}},
+            {"Label4", &f.Label4, &f, {384, 8, 9, 313}},
+            {"SpeedButton2", &f.SpeedButton2, &f, {288, 80, 265, 41}},
+            {"Label5", &f.Label5, &f, {0, 0, 33, 33}},
+            {"Label1", &f.Label1, &f, {40, 24, 119, 14}},
+            {"Edit1", &f.Edit1, &f, {40, 48, 513, 21}},
+            {"Panel1", &f.Panel1, &f, {0, 329, 565, 20}},
+            {"Fortschritt", &f.Fortschritt, &f.Panel1, {1, 1, 563, 18}},
+            {"Panel2", &f.Panel2, &f, {40, 168, 513, 25}},
+            {"Panel3", &f.Panel3, &f, {40, 136, 513, 25}},
+            {"Panel4", &f.Panel4, &f, {40, 40, 521, 169}},
+            {"Label6", &f.Label6, &f.Panel4, {16, 47, 489, 13}},
+            {"Label7", &f.Label7, &f.Panel4, {16, 143, 494, 14}},
+            {"Label8", &f.Label8, &f.Panel4, {16, 15, 309, 16}},
+            {"Label9", &f.Label9, &f.Panel4, {16, 71, 401, 42}},
+            {"Button1", &f.Button1, &f.Panel4, {432, 111, 75, 25}},
+        };
+        QList<QWidget*> order;
+        for (const Placed& placed : table) {
+            QVERIFY2(placed.control->parentWidget() == placed.parent, placed.name);
+            QVERIFY2(placed.control->geometry() == placed.bounds, placed.name);
+            if (placed.parent == &f) {
+                order.append(placed.control);
+            }
+        }
+        QList<QWidget*> stacking;
+        for (QObject* child : f.children()) {
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && order.contains(widget)) {
+                stacking.append(widget);
+            }
+        }
+        QCOMPARE(stacking, order); // later children are drawn above earlier ones
+
+        // Label3 follows its text in height, which must not run into the window's bottom bar.
+        QVERIFY(f.Label3.height() > 0 && f.Label3.geometry().bottom() < 329);
+        QCOMPARE(f.Label4.Color(), std::optional<QColor>(QColor(128, 128, 128)));
+        QCOMPARE(f.Label5.Color(), std::optional<QColor>(QColor(255, 0, 0)));
+        QCOMPARE(f.Label6.Color(), std::optional<QColor>(QColor(255, 0, 0)));
+        QCOMPARE(f.Panel2.Color(), QColor(Qt::black));
+        QCOMPARE(f.Panel3.Color(), QColor(255, 0, 0));
+        QCOMPARE(f.Panel2.CaptionFont().color, QColor(Qt::white));
+    }
+
+    // The stand-in fonts are the metric twins, and every text fits the size it was designed for.
+    void textsFitTheirControls() {
+        TForm1& f = Form();
+        QCOMPARE(QFontInfo(f.Label1.CaptionFont().font).family(), QString("Liberation Sans"));
+        QCOMPARE(QFontInfo(f.Edit1.font()).family(), QString("Liberation Sans"));
+        QCOMPARE(QFontInfo(f.SpeedButton1.font()).pixelSize(), 16);
+        struct Text {
+            TLabel* label;
+            int pixelHeight;
+            QString text;
+        };
+        const std::vector<Text> texts = {
+            {&f.Label1, 11, "hier paßword eingeben: "},
+            {&f.Label2, 11,
+             "das briefgeheimnis sowie das post- und fernmeldegeheimnis sind unverletzlich. "
+             "(art. 10 GG)"},
+            {&f.Label3, 13, {}},
+            {&f.Label7, 11, {}},
+            {&f.Label8, 13, "programm zum codieren und decodieren von dateien. "},
+            {&f.Label9, 11, {}},
+        };
+        for (const Text& text : texts) {
+            const QString name = text.label->Caption().left(20);
+            QVERIFY2(!text.label->Caption().isEmpty(), qPrintable(name));
+            if (!text.text.isEmpty()) {
+                QCOMPARE(text.label->Caption(), text.text);
+            }
+            QCOMPARE(text.label->CaptionFont().font.pixelSize(), text.pixelHeight);
+            // Trailing blanks leave no ink, so they may reach past the label's edge.
+            const QSize extent =
+                text.label->WordWrap()
+                    ? text.label->TextExtent()
+                    : QFontMetrics(text.label->CaptionFont().font)
+                          .size(Qt::TextSingleLine, text.label->Caption().trimmed());
+            QVERIFY2(extent.width() <= text.label->width() &&
+                         extent.height() <= text.label->height(),
+                     qPrintable(QString("%1: %2x%3 in %4x%5")
+                                    .arg(name)
+                                    .arg(extent.width())
+                                    .arg(extent.height())
+                                    .arg(text.label->width())
+                                    .arg(text.label->height())));
+        }
+        QCOMPARE(f.Button1.Caption(), QString("aha !"));
+        QCOMPARE(f.SpeedButton1.Caption(), QString("datei codieren"));
+        QCOMPARE(f.SpeedButton2.Caption(), QString("datei decodieren"));
+    }
+
+    void panelOneStaysDockedAlongTheBottom() {
+        Form().resize(700, 420);
+        QCOMPARE(Form().Panel1.geometry(), QRect(0, 400, 700, 20));
+        QCOMPARE(Form().Fortschritt.geometry(), QRect(1, 1, 698, 18));
+        QCOMPARE(Form().Panel2.geometry(), QRect(40, 168, 513, 25));
+    }
+
+    void cancelledOpenDialogChangesOnlyTheTitles_data() { AddRunColumns(); }
+    void cancelledOpenDialogChangesOnlyTheTitles() {
+        QFETCH(bool, encode);
+        Prompts().QueueFileName(std::nullopt);
+        const RunSample sample = ClickCommand(Command(encode));
+        QVERIFY(!sample.taken);
+        QCOMPARE(AskedKinds(), std::vector<PromptKind>{PromptKind::OpenFile});
+        const QString openTitle =
+            encode ? "datei zum verschlüsseln auswählen.." : "datei zum decodieren auswählen..";
+        const QString saveTitle =
+            encode ? "verschlüsselte datei speichern in.." : "decodierte Datei speichern in..";
+        QCOMPARE(Prompts().Asked()[0].title, openTitle);
+        QCOMPARE(Prompts().Asked()[0].filter, QString("alle dateien|*.*|textdateien|*.txt"));
+        QCOMPARE(Form().OpenDialog1.Title(), openTitle);
+        QCOMPARE(Form().SaveDialog1.Title(), saveTitle);
+        QVERIFY(Form().OpenDialog1.FileName().isEmpty());
+        QVERIFY(!Form().Fortschritt.isVisible());
+        QCOMPARE(Form().Panel2.Caption(), QString("quelltext"));
+        QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
+    }
+
+    void cancelledSaveDialogClosesTheInputQuietly_data() { AddRunColumns(); }
+    void cancelledSaveDialogClosesTheInputQuietly() {
+        QFETCH(bool, encode);
+        const QString input = Path("eingabe.bin");
+        WriteBytes(input, SampleText(100));
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(std::nullopt);
+        bool inputOpenAtSave = false;
+        bool barShownAtSave = true;
+        Prompts().OnPrompt([&](const PromptRecord& record) {
+            if (record.kind == PromptKind::SaveFile) {
+                inputOpenAtSave = OpenFiles().contains(QFileInfo(input).canonicalFilePath());
+                barShownAtSave = Form().Fortschritt.isVisible();
+            }
+        });
+        const RunSample sample = ClickCommand(Command(encode));
+        QVERIFY(!sample.taken);
+        QCOMPARE(AskedKinds(),
+                 (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::SaveFile}));
+        QVERIFY(inputOpenAtSave);
+        QVERIFY(!barShownAtSave);
+        QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
+        QVERIFY(!Form().Fortschritt.isVisible());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(Form().OpenDialog1.FileName(), input);
+    }
+
+    void overwriteQuestion_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("new name, not asked") << false << false;
+        QTest::newRow("existing, Yes") << true << true;
+        QTest::newRow("existing, No") << true << false;
+    }
+    void overwriteQuestion() {
+        QFETCH(bool, exists);
+        QFETCH(bool, yes);
+        const QString input = Path("brief.txt");
+        const QString output = Path("brief.kal");
+        WriteBytes(input, SampleText(5000));
+        const ByteString old = ToByteString("alter inhalt");
+        if (exists) {
+            WriteBytes(output, old);
+            Prompts().QueueAnswer(yes ? Answer::Yes : Answer::No);
+        }
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(output);
+        const RunSample sample = ClickCommand(Form().SpeedButton1);
+
+        const bool written = !exists || yes;
+        QCOMPARE(sample.taken, written);
+        std::vector<PromptKind> expected = {PromptKind::OpenFile, PromptKind::SaveFile};
+        if (exists) {
+            expected.push_back(PromptKind::Question);
+            QCOMPARE(Last(PromptKind::Question).text, Overwrite);
+            QCOMPARE(Last(PromptKind::Question).title, QString("Kalvero 2000"));
+        }
+        if (written) {
+            expected.push_back(PromptKind::Message);
+        }
+        QCOMPARE(AskedKinds(), expected);
+        const ByteString reference = CodecOutput(input, Path("referenz"), Direction::Encode, {});
+        QCOMPARE(ReadBytes(output), written ? reference : old);
+        QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
+    }
+
+    // A whole encode run and the decode run back, against what the codec alone makes.
+    void encodeAndDecodeRuns() {
+        const QString plain = Path("klartext.bin");
+        const QString coded = Path("codiert.bin");
+        const QString back = Path("zurueck.bin");
+        const ByteString text = SampleText(3 * BlockSize + 17);
+        WriteBytes(plain, text);
+        const QString password = QStringLiteral("päßwort");
+        for (const QChar character : password) { // typed, also the letters beyond ASCII
+            QTest::sendKeyEvent(QTest::Click, &Form().Edit1, Qt::Key_unknown, QString(character),
+                                Qt::NoModifier);
+        }
+        QCOMPARE(Form().Edit1.Text(), password);
+        const ByteString passwordBytes = PasswordBytes(password.toStdString());
+
+        struct AtMessage {
+            bool barVisible = false;
+            int progress = -1;
+            int drawnProgress = -1;
+            QColor drawnColour;
+            QString drawnSource;
+        } atMessage;
+        Prompts().OnPrompt([&](const PromptRecord& record) {
+            if (record.kind == PromptKind::Message) {
+                atMessage = {Form().Fortschritt.isVisible(), Form().Fortschritt.Progress(),
+                             Form().Fortschritt.DrawnProgress(),
+                             Form().Fortschritt.DrawnForeColor(), Form().Panel2.DrawnCaption()};
+            }
+        });
+
+        Prompts().QueueFileName(plain);
+        Prompts().QueueFileName(coded);
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(ReadBytes(coded),
+                 CodecOutput(plain, Path("ref"), Direction::Encode, passwordBytes));
+        QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
+        QCOMPARE(Last(PromptKind::Message).title, QString("Kalvero 2000"));
+        // The bar stays at its last state, drawn, while the message shows; hidden after.
+        QVERIFY(atMessage.barVisible);
+        QCOMPARE(atMessage.progress, 100);
+        QCOMPARE(atMessage.drawnProgress, 100);
+        QCOMPARE(atMessage.drawnColour, QColor(192, 192, 192));
+        QVERIFY(!Form().Fortschritt.isVisible());
+        // The panels keep the last block: its plain text and its coded text.
+        const ByteString lastPlain(text.end() - 17, text.end());
+        QCOMPARE(Form().Panel2.Caption(), BlockCaption(lastPlain));
+        QCOMPARE(atMessage.drawnSource, BlockCaption(lastPlain));
+        const ByteString codedBytes = ReadBytes(coded);
+        QCOMPARE(Form().Panel3.Caption(),
+                 BlockCaption(ByteString(codedBytes.end() - 17, codedBytes.end())));
+        // The colour is never reset: silver after encoding, kept through a cancelled run.
+        QCOMPARE(Form().Fortschritt.ForeColor(), QColor(192, 192, 192));
+        Prompts().QueueFileName(std::nullopt);
+        ClickCommand(Form().SpeedButton2);
+        QCOMPARE(Form().Fortschritt.ForeColor(), QColor(192, 192, 192));
+
+        Prompts().QueueFileName(coded);
+        Prompts().QueueFileName(back);
+        ClickCommand(Form().SpeedButton2);
+        QCOMPARE(ReadBytes(back), text);
+        QCOMPARE(Last(PromptKind::Message).text, DecodeEnd);
+        QCOMPARE(atMessage.drawnColour, QColor(0, 0, 0));
+        QCOMPARE(Form().Fortschritt.ForeColor(), QColor(0, 0, 0));
+        // In decoding too the source panel shows the plain text, the other the coded text.
+        QCOMPARE(Form().Panel2.Caption(), BlockCaption(lastPlain));
+        QCOMPARE(Form().Panel3.Caption(),
+                 BlockCaption(ByteString(codedBytes.end() - 17, codedBytes.end())));
+        // Each dialog starts with the name last chosen in it.
+        QCOMPARE(Prompts().Asked()[Prompts().Asked().size() - 3].text, plain);
+        QCOMPARE(Form().OpenDialog1.FileName(), coded);
+        QCOMPARE(Form().SaveDialog1.FileName(), back);
+    }
+
+    void emptyPasswordCodesWithTheDefaultPassword() {
+        const QString plain = Path("leer.bin");
+        WriteBytes(plain, SampleText(300));
+        Prompts().QueueFileName(plain);
+        Prompts().QueueFileName(Path("aus.bin"));
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(ReadBytes(Path("aus.bin")),
+                 CodecOutput(plain, Path("ref"), Direction::Encode, DefaultPassword()));
+    }
+
+    // Busy cursor only while encoding; both commands off while a run is in progress.
+    void stateDuringRun_data() { AddRunColumns(); }
+    void stateDuringRun() {
+        QFETCH(bool, encode);
+        const QString input = Path("ein.bin");
+        WriteBytes(input, SampleText(2 * BlockSize));
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(Path("aus.bin"));
+        bool cursorAtMessage = true;
+        Prompts().OnPrompt([&](const PromptRecord&) {
+            cursorAtMessage = QApplication::overrideCursor() != nullptr;
+        });
+        const RunSample sample = ClickCommand(Command(encode));
+        QVERIFY(sample.taken);
+        QCOMPARE(sample.busyCursor, encode);
+        QVERIFY(!sample.commandsEnabled);
+        QVERIFY(sample.barVisible);
+        QVERIFY(!cursorAtMessage);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
+        QVERIFY(!Form().Running());
+    }
+
+    void informationPanelCoversTheControls() {
+        TForm1& f = Form();
+        const std::vector<QWidget*> covered = {&f.Edit1, &f.SpeedButton1, &f.SpeedButton2,
+                                               &f.Panel2, &f.Panel3};
+        const auto topAt = [&](QWidget* control) {
+            return f.childAt(control->geometry().center());
+        };
+        const auto onPanel4 = [&](QWidget* widget) {
+            return widget == &f.Panel4 || f.Panel4.isAncestorOf(widget);
+        };
+        for (QWidget* control : covered) {
+            QCOMPARE(topAt(control), control);
+        }
+        Click(f.Image1);
+        QVERIFY(f.Panel4.isVisible());
+        for (QWidget* control : covered) {
+            QVERIFY(onPanel4(topAt(control)));
+        }
+        // A click where a command was reaches the panel, not the command.
+        QTest::mouseClick(&f, Qt::LeftButton, {}, f.SpeedButton1.geometry().center());
+        QVERIFY(Prompts().Asked().empty());
+        Click(f.Button1);
+        QVERIFY(!f.Panel4.isVisible());
+        for (QWidget* control : covered) {
+            QCOMPARE(topAt(control), control);
+        }
+    }
+
+    void informationPanelOpensDuringRun() {
+        const QString input = Path("ein.bin");
+        WriteBytes(input, SampleText(BlockSize + 1));
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(Path("aus.bin"));
+        const RunSample sample = ClickCommand(Form().SpeedButton1, [&] { Click(Form().Image1); });
+        QVERIFY(sample.taken);
+        QVERIFY(Form().Panel4.isVisible());
+        QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
+    }
+
+    void closeWaitsUntilTheRunHasEnded() {
+        const QString input = Path("ein.bin");
+        WriteBytes(input, SampleText(2 * BlockSize));
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(Path("aus.bin"));
+        bool visibleAfterClose = false;
+        bool visibleAtMessage = false;
+        Prompts().OnPrompt([&](const PromptRecord& record) {
+            if (record.kind == PromptKind::Message) {
+                visibleAtMessage = Form().isVisible();
+            }
+        });
+        const RunSample sample = ClickCommand(Form().SpeedButton1, [&] {
+            Form().close();
+            visibleAfterClose = Form().isVisible();
+        });
+        QVERIFY(sample.taken);
+        QVERIFY(visibleAfterClose);
+        QVERIFY(visibleAtMessage);
+        QVERIFY(!Form().isVisible());
+        QCOMPARE(ReadBytes(Path("aus.bin")).size(), std::size_t(2 * BlockSize));
+    }
+
+    // A file error ends the run with the error box and leaves the window ready for the next.
+    void fileErrorLeavesTheWindowUsable_data() {
+        QTest::addColumn<bool>("atOpen");
+        QTest::newRow("input missing") << true;
+        QTest::newRow("output cannot be created") << false;
+    }
+    void fileErrorLeavesTheWindowUsable() {
+        QFETCH(bool, atOpen);
+        const QString input = Path("da.bin");
+        WriteBytes(input, SampleText(50));
+        const QString missing = Path("fehlt.bin");
+        const QString unreachable = Path("kein/ordner/aus.bin");
+        Prompts().QueueFileName(atOpen ? missing : input);
+        if (!atOpen) {
+            Prompts().QueueFileName(unreachable);
+        }
+        std::string expected;
+        try {
+            BlockFileCodec probe;
+            probe.OpenInput(QFile::encodeName(atOpen ? missing : input).toStdString());
+            probe.CreateOutput(QFile::encodeName(unreachable).toStdString());
+        } catch (const FileError& error) {
+            expected = GermanErrorText(error);
+        }
+        QVERIFY(!expected.empty());
+
+        ClickCommand(Form().SpeedButton1);
+        const auto& error = Last(PromptKind::Error);
+        QCOMPARE(error.text, QString::fromStdString(expected));
+        QCOMPARE(error.title, QString("Kalvero 2000"));
+        QCOMPARE(AskedKinds().back(), PromptKind::Error);
+        const auto kinds = AskedKinds();
+        QCOMPARE(std::count(kinds.begin(), kinds.end(), PromptKind::Message), 0);
+        QVERIFY(!Form().Fortschritt.isVisible());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
+        QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
+
+        Prompts().ClearRecord();
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(Path("aus.bin"));
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
+        QCOMPARE(ReadBytes(Path("aus.bin")).size(), std::size_t(50));
+    }
+
+    void passwordWithoutWesternFormIsRefused() {
+        const QString input = Path("da.bin");
+        WriteBytes(input, SampleText(50));
+        const QString password = QString::fromUtf8("\xE5\xAF\x86\xE7\xA0\x81"); // two CJK signs
+        Form().Edit1.SetText(password);
+        std::string expected;
+        try {
+            (void)PasswordBytes(password.toStdString());
+        } catch (const PasswordError& error) {
+            expected = error.what();
+        }
+        QVERIFY(!expected.empty());
+        Prompts().QueueFileName(input);
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(AskedKinds(), (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::Error}));
+        QCOMPARE(Last(PromptKind::Error).text, QString::fromStdString(expected));
+        QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
+    }
+
+    void incompleteOutputEndsWithAnErrorBox() {
+        MakeWindow(std::make_unique<FullDiskFileSystem>());
+        const QString input = Path("ein.bin");
+        const QString output = Path("aus.bin");
+        WriteBytes(input, SampleText(3 * BlockSize));
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(output);
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(AskedKinds(), (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::SaveFile,
+                                                        PromptKind::Error}));
+        QCOMPARE(Last(PromptKind::Error).text, QString::fromStdString(IncompleteOutputText(
+                                                   QFile::encodeName(output).toStdString())));
+        QCOMPARE(ReadBytes(output).size(), std::size_t(2 * BlockSize - 1));
+        QVERIFY(!Form().Fortschritt.isVisible());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+};
+
+QTEST_MAIN(Form1Test)
+#include "Form1Test.moc"
