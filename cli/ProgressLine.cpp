@@ -69,7 +69,8 @@ void ProgressLine::ProcessEvents() {
         return;
     }
     const Clock::time_point now = Clock::now();
-    if (now - lastDrawn_ < redrawInterval) {
+    // The first block shows the line at once; later ones only as often as the eye follows.
+    if (drawn_ && now - lastDrawn_ < redrawInterval) {
         return;
     }
     lastDrawn_ = now;

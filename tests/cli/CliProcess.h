@@ -1,0 +1,66 @@
+// Runs the real kalvero-cli: with files or pipes on its standard streams and no controlling
+// terminal, or on a pseudo-terminal that a script answers.
+#pragma once
+
+#include "ByteString.h"
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kalvero::testing {
+
+struct CliOptions {
+    std::optional<std::string> stdinPath;             // else /dev/null, unless stdinPipe is given
+    std::optional<ByteString> stdinPipe;              // fed through a pipe, so its size is unknown
+    std::optional<std::string> stdoutPath;            // else captured
+    std::optional<std::string> passwordOnDescriptor5; // a pipe holding this text
+};
+
+struct CliResult {
+    int exitCode = -1; // -1 when a signal ended it
+    int signal = 0;
+    ByteString out; // standard output, when captured
+    std::string err;
+};
+
+// A kalvero-cli that runs until Wait().
+class CliProcess {
+  public:
+    CliProcess(const std::vector<std::string>& arguments, const CliOptions& options);
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    CliResult Wait();
+
+  private:
+    pid_t pid_ = -1;
+    int outFile_ = -1;
+    int errFile_ = -1;
+    bool waited_ = false;
+};
+
+CliResult RunCli(const std::vector<std::string>& arguments, const CliOptions& options = {});
+
+// One exchange on the terminal: wait until the screen shows `waitFor`, then type `send`.
+struct TerminalStep {
+    std::string waitFor;
+    std::string send;
+};
+
+struct TerminalResult {
+    int exitCode = -1;
+    int signal = 0;
+    std::string screen; // everything the program wrote to the terminal
+};
+
+// Runs kalvero-cli with a pseudo-terminal as its controlling terminal and standard streams
+// (standard output goes to `stdoutPath` when given).
+TerminalResult RunOnTerminal(const std::vector<std::string>& arguments,
+                             const std::vector<TerminalStep>& steps,
+                             const std::optional<std::string>& stdoutPath = std::nullopt);
+
+} // namespace kalvero::testing

@@ -1,0 +1,383 @@
+#include "BlockFileCodec.h"
+#include "CliProcess.h"
+#include "RecordingObserver.h"
+#include "TestFiles.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kalvero {
+namespace {
+
+using testing::CliOptions;
+using testing::CliProcess;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RunCli;
+using testing::RunOnTerminal;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+constexpr std::size_t B = BlockSize;
+
+class KalveroCliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteBytes(passwordFile, ToByteString("geheim\n"));
+        WriteBytes(plainPath, plain);
+    }
+
+    // The file the codec itself (as the window runs it) writes.
+    ByteString CodecOutput(Direction direction, const std::string& password,
+                           const std::string& input) {
+        const std::string out = folder.File("by-codec");
+        testing::RecordingObserver observer;
+        BlockFileCodec codec;
+        codec.OpenInput(input);
+        codec.CreateOutput(out);
+        EXPECT_EQ(codec.RunBlocks(direction, ToByteString(password), observer),
+                  RunOutcome::Complete);
+        ByteString bytes = ReadBytes(out);
+        std::filesystem::remove(out);
+        return bytes;
+    }
+
+    std::vector<std::string> Args(const char* command, const std::string& in,
+                                  const std::string& out) {
+        return {command, "--password-file", passwordFile, in, out};
+    }
+
+    ScratchFolder folder;
+    const std::string passwordFile = folder.File("pw");
+    const std::string plainPath = folder.File("plain");
+    const std::string codedPath = folder.File("coded");
+    const ByteString plain = PatternBytes(2 * B + 321, 2);
+};
+
+TEST_F(KalveroCliTest, EncodeThenDecodeRestoresTheFileSilently) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, B, B + 1}) {
+        const ByteString input = PatternBytes(size, static_cast<std::uint32_t>(size) + 1);
+        WriteBytes(plainPath, input);
+        std::filesystem::remove(codedPath);
+        const auto encoded = RunCli(Args("encode", plainPath, codedPath));
+        ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+        EXPECT_EQ(encoded.err, "");
+        EXPECT_TRUE(encoded.out.empty());
+        EXPECT_EQ(ReadBytes(codedPath), CodecOutput(Direction::Encode, "geheim", plainPath));
+
+        const std::string back = folder.File("back");
+        std::filesystem::remove(back);
+        const auto decoded = RunCli(Args("decode", codedPath, back));
+        ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+        EXPECT_EQ(ReadBytes(back), input) << size;
+        EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"back", "coded", "plain", "pw"}));
+    }
+}
+
+TEST_F(KalveroCliTest, TheStreamFormEqualsTheFileForm) {
+    ASSERT_EQ(RunCli(Args("encode", plainPath, codedPath)).exitCode, 0);
+    const ByteString coded = ReadBytes(codedPath);
+
+    CliOptions fromFile;
+    fromFile.stdinPath = plainPath;
+    const auto redirected = RunCli(Args("encode", "-", "-"), fromFile);
+    ASSERT_EQ(redirected.exitCode, 0) << redirected.err;
+    EXPECT_EQ(redirected.out, coded);
+
+    CliOptions fromPipe;
+    fromPipe.stdinPipe = plain;
+    const auto piped = RunCli(Args("encode", "-", "-"), fromPipe);
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out, coded);
+
+    CliOptions codedPipe;
+    codedPipe.stdinPipe = coded;
+    const auto decoded = RunCli(Args("decode", "-", "-"), codedPipe);
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, plain);
+}
+
+TEST_F(KalveroCliTest, ThePasswordIsTheFirstLineAsTypedFromAFileOrADescriptor) {
+    struct Case {
+        const char* name;
+        std::string fileContent;
+        std::string sameAs; // a password given on descriptor 5, without a line ending
+    };
+    const Case cases[] = {
+        {"line_feed", "geheim\nsecond line\n", "geheim"},
+        {"carriage_return_line_feed", "geheim\r\n", "geheim"},
+        {"no_line_ending", "geheim", "geheim"},
+        {"spaces_kept", "  mit leer \n", "  mit leer "},
+        {"umlauts", "Grüße €\n", "Grüße €"},
+        {"empty_is_default", "\n", "a"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(passwordFile, ToByteString(c.fileContent));
+        std::filesystem::remove(codedPath);
+        ASSERT_EQ(RunCli(Args("encode", plainPath, codedPath)).exitCode, 0) << c.name;
+        CliOptions options;
+        options.passwordOnDescriptor5 = c.sameAs;
+        const auto viaDescriptor =
+            RunCli({"encode", "--password-fd", "5", plainPath, "-"}, options);
+        ASSERT_EQ(viaDescriptor.exitCode, 0) << c.name << viaDescriptor.err;
+        EXPECT_EQ(ReadBytes(codedPath), viaDescriptor.out) << c.name;
+    }
+}
+
+TEST_F(KalveroCliTest, TrailingSpacesArePartOfThePassword) {
+    WriteBytes(passwordFile, ToByteString("geheim \n"));
+    const auto withSpace = RunCli(Args("encode", plainPath, "-"));
+    WriteBytes(passwordFile, ToByteString("geheim\n"));
+    const auto without = RunCli(Args("encode", plainPath, "-"));
+    ASSERT_EQ(withSpace.exitCode, 0);
+    ASSERT_EQ(without.exitCode, 0);
+    EXPECT_NE(withSpace.out, without.out);
+}
+
+// A refused run exits with 2, says why, and creates or changes nothing.
+TEST_F(KalveroCliTest, RefusalsChangeNothing) {
+    const ByteString old = ToByteString("old output");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* says;
+    };
+    const std::string existing = folder.File("existing");
+    const std::string fresh = folder.File("fresh");
+    const std::string badPassword = folder.File("bad-pw");
+    WriteBytes(badPassword, ToByteString("Ωmega\n"));
+    const Case cases[] = {
+        {"existing_output",
+         {"encode", "--password-file", passwordFile, plainPath, existing},
+         "existiert schon"},
+        {"no_password_source", {"encode", plainPath, fresh}, "Kein Terminal"},
+        {"no_password_source_decode", {"decode", plainPath, fresh}, "Kein Terminal"},
+        {"password_outside_windows_1252",
+         {"encode", "-f", "--password-file", badPassword, plainPath, existing},
+         "„Ω“"},
+        {"unknown_option", {"encode", "--schnell", plainPath, fresh}, "--schnell"},
+        {"unknown_command", {"verschluesseln", plainPath, fresh}, "verschluesseln"},
+        {"no_command", {}, "encode"},
+        {"one_file_only", {"encode", "--password-file", passwordFile, plainPath}, "zwei"},
+        {"three_files",
+         {"encode", "--password-file", passwordFile, plainPath, fresh, fresh},
+         "zwei"},
+        {"both_password_options",
+         {"encode", "--password-file", passwordFile, "--password-fd", "0", plainPath, fresh},
+         "schließen einander aus"},
+        {"password_option_without_value",
+         {"encode", plainPath, fresh, "--password-file"},
+         "--password-file"},
+        {"descriptor_not_a_number", {"encode", "--password-fd", "x", plainPath, fresh}, "„x“"},
+        {"value_for_a_flag", {"encode", "--force=yes", plainPath, fresh}, "--force"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(existing, old);
+        const auto entries = folder.Entries();
+        const auto result = RunCli(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.name << ": " << result.err;
+        EXPECT_TRUE(result.err.starts_with("kalvero-cli: ")) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_EQ(folder.Entries(), entries) << c.name;
+        EXPECT_EQ(ReadBytes(existing), old) << c.name;
+        EXPECT_TRUE(result.out.empty()) << c.name;
+    }
+}
+
+// A file error exits with 1 and names the file, the operation and the reason.
+TEST_F(KalveroCliTest, FileErrorsNameFileOperationAndReason) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string says;
+    };
+    const std::string missing = folder.File("missing");
+    const std::string fresh = folder.File("fresh");
+    const std::string noFolder = folder.File("no-such-folder/out");
+    const Case cases[] = {
+        {"missing_input", Args("encode", missing, fresh),
+         "Die Datei „" + missing + "“ konnte nicht geöffnet werden: Die Datei oder ein Ordner"},
+        {"missing_password_file",
+         {"encode", "--password-file", missing, plainPath, fresh},
+         "Die Datei „" + missing + "“ konnte nicht geöffnet werden"},
+        {"missing_output_folder", Args("encode", plainPath, noFolder),
+         "Die Datei „" + noFolder + "“ konnte nicht angelegt werden"},
+        {"input_is_a_folder", Args("decode", folder.Path().string(), fresh),
+         "konnte nicht gelesen werden: Das ist ein Ordner"},
+        {"full_disk",
+         {"encode", "-f", "--password-file", passwordFile, plainPath, "/dev/full"},
+         "In die Datei „/dev/full“ konnte nicht geschrieben werden: Auf dem Datenträger ist kein "
+         "Platz mehr frei."},
+    };
+    for (const Case& c : cases) {
+        const auto entries = folder.Entries();
+        const auto result = RunCli(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err.rfind("kalvero-cli: ", 0), 0u) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_EQ(folder.Entries(), entries) << c.name;
+    }
+}
+
+TEST_F(KalveroCliTest, ForceReplacesAnExistingOutputKeepingItsPermissions) {
+    WriteBytes(codedPath, ToByteString("old"));
+    ASSERT_EQ(::chmod(codedPath.c_str(), 0640), 0);
+    const auto result =
+        RunCli({"encode", "-f", "--password-file", passwordFile, plainPath, codedPath});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadBytes(codedPath), CodecOutput(Direction::Encode, "geheim", plainPath));
+    struct stat status {};
+    ASSERT_EQ(::stat(codedPath.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(KalveroCliTest, TheSameFileInAndOutIsCodedWithoutLosingIt) {
+    const ByteString expected = CodecOutput(Direction::Encode, "geheim", plainPath);
+    const std::string spelledOtherwise = (folder.Path() / "." / "plain").string();
+    const auto encoded =
+        RunCli({"encode", "--force", "--password-file", passwordFile, plainPath, spelledOtherwise});
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    EXPECT_EQ(ReadBytes(plainPath), expected);
+    const auto decoded =
+        RunCli({"decode", "-f", "--password-file", passwordFile, plainPath, plainPath});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(ReadBytes(plainPath), plain);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain", "pw"}));
+}
+
+TEST_F(KalveroCliTest, OptionsMayFollowTheFilesAndDoubleDashEndsThem) {
+    const std::string dashName = folder.File("-f");
+    WriteBytes(dashName, plain);
+    const auto result =
+        RunCli({"encode", dashName, codedPath, "--password-file=" + passwordFile, "-q"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::filesystem::remove(codedPath);
+    ASSERT_NE(::chdir(folder.Path().c_str()), -1);
+    const auto relative = RunCli({"encode", "--password-file", passwordFile, "--", "-f", "coded"});
+    ASSERT_EQ(relative.exitCode, 0) << relative.err;
+    EXPECT_EQ(ReadBytes(codedPath), CodecOutput(Direction::Encode, "geheim", dashName));
+    ASSERT_NE(::chdir("/"), -1);
+}
+
+TEST_F(KalveroCliTest, HelpAndVersion) {
+    for (const char* help : {"--help", "-h"}) {
+        const auto result = RunCli({help});
+        EXPECT_EQ(result.exitCode, 0);
+        const std::string text(result.out.begin(), result.out.end());
+        EXPECT_NE(text.find("Aufruf: kalvero-cli encode [OPTIONEN] EINGABE AUSGABE"),
+                  std::string::npos);
+        EXPECT_NE(text.find("--password-file"), std::string::npos);
+        EXPECT_EQ(result.err, "");
+    }
+    const auto version = RunCli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, ToByteString("kalvero-cli 1.7\n"));
+    EXPECT_EQ(RunCli({"encode", "--help"}).exitCode, 0);
+}
+
+// Interrupted while its input is still coming: the temporary output goes, the old output stays.
+TEST_F(KalveroCliTest, ASignalLeavesNeitherAPartialFileNorADamagedOldOne) {
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        WriteBytes(codedPath, ToByteString("old"));
+        CliProcess process({"encode", "-f", "--password-file", passwordFile, fifo, codedPath}, {});
+        // Opening the FIFO waits for the program to open its end for reading.
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        const ByteString part = PatternBytes(B + 10);
+        ASSERT_EQ(::write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+        // Wait until the first block has been written to the temporary file.
+        bool started = false;
+        for (int i = 0; i < 500 && !started; ++i) {
+            for (const auto& name : folder.Entries()) {
+                if (name.starts_with(".kalvero-") &&
+                    std::filesystem::file_size(folder.Path() / name) >= B) {
+                    started = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(started) << "no temporary output appeared";
+        ::kill(process.Pid(), signal);
+        const auto result = process.Wait();
+        ::close(writer);
+        EXPECT_EQ(result.signal, signal);
+        EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
+        EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "fifo", "plain", "pw"}));
+    }
+}
+
+// ---- On a terminal ---------------------------------------------------------------------------
+
+TEST_F(KalveroCliTest, OnATerminalThePasswordIsAskedTwiceWithoutEcho) {
+    const auto result =
+        RunOnTerminal({"encode", plainPath, codedPath},
+                      {{"Passwort: ", "geheim\n"}, {"Passwort wiederholen: ", "geheim\n"}});
+    ASSERT_EQ(result.exitCode, 0) << result.screen;
+    EXPECT_EQ(result.screen.find("geheim"), std::string::npos) << result.screen;
+    EXPECT_EQ(ReadBytes(codedPath), CodecOutput(Direction::Encode, "geheim", plainPath));
+
+    const std::string back = folder.File("back");
+    const auto decoded =
+        RunOnTerminal({"decode", "-q", codedPath, back}, {{"Passwort: ", "geheim\n"}});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.screen;
+    EXPECT_EQ(decoded.screen.find("wiederholen"), std::string::npos);
+    EXPECT_EQ(ReadBytes(back), plain);
+}
+
+TEST_F(KalveroCliTest, OnATerminalTwoDifferentPasswordsAreRefused) {
+    const auto result =
+        RunOnTerminal({"encode", plainPath, codedPath},
+                      {{"Passwort: ", "geheim\n"}, {"Passwort wiederholen: ", "geheiM\n"}});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.screen.find("kalvero-cli: Die beiden Passwörter stimmen nicht überein."),
+              std::string::npos)
+        << result.screen;
+    EXPECT_FALSE(std::filesystem::exists(codedPath));
+}
+
+TEST_F(KalveroCliTest, OnATerminalAnExistingOutputIsReplacedOnlyAfterJ) {
+    const char* question = "Datei dieses Namens existiert schon. Überschreiben?";
+    for (const char* answer : {"n\n", "\n", "ja nein\n"}) {
+        WriteBytes(codedPath, ToByteString("old"));
+        const auto refused =
+            RunOnTerminal(Args("encode", plainPath, codedPath), {{question, answer}});
+        EXPECT_EQ(refused.exitCode, 2) << answer << refused.screen;
+        EXPECT_EQ(ReadBytes(codedPath), ToByteString("old")) << answer;
+    }
+    const auto accepted = RunOnTerminal(Args("encode", plainPath, codedPath), {{question, "j\n"}});
+    ASSERT_EQ(accepted.exitCode, 0) << accepted.screen;
+    EXPECT_EQ(ReadBytes(codedPath), CodecOutput(Direction::Encode, "geheim", plainPath));
+}
+
+TEST_F(KalveroCliTest, CodedBytesNeverGoToATerminal) {
+    const auto result = RunOnTerminal(Args("encode", plainPath, "-"), {});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.screen.find("kalvero-cli: Die Ausgabe ginge auf ein Terminal"),
+              std::string::npos)
+        << result.screen;
+}
+
+TEST_F(KalveroCliTest, OnATerminalTheProgressLineShowsAndVanishes) {
+    const auto shown = RunOnTerminal(Args("encode", plainPath, codedPath), {});
+    ASSERT_EQ(shown.exitCode, 0) << shown.screen;
+    EXPECT_NE(shown.screen.find(" %"), std::string::npos) << shown.screen;
+    EXPECT_NE(shown.screen.find("MiB/s"), std::string::npos) << shown.screen;
+    EXPECT_TRUE(shown.screen.ends_with("\r\033[K")) << shown.screen;
+
+    std::filesystem::remove(codedPath);
+    const auto quiet =
+        RunOnTerminal({"encode", "-q", "--password-file", passwordFile, plainPath, codedPath}, {});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.screen;
+    EXPECT_EQ(quiet.screen, "");
+}
+
+} // namespace
+} // namespace kalvero
