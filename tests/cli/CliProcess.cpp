@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -117,6 +118,12 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const CliOptio
         ::dup2(errFile_, STDERR_FILENO);
         if (options.passwordOnDescriptor5) {
             ::dup2(passwordPipe[0], 5);
+        }
+        if (options.fileSizeLimit) {
+            // Past the limit a write is cut short and the next fails with EFBIG, like a full disk.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         Exec(arguments);
     }

@@ -16,6 +16,8 @@ struct CliOptions {
     std::optional<ByteString> stdinPipe;              // fed through a pipe, so its size is unknown
     std::optional<std::string> stdoutPath;            // else captured
     std::optional<std::string> passwordOnDescriptor5; // a pipe holding this text
+    // The largest file the program may write (RLIMIT_FSIZE): a disk that fills up part way.
+    std::optional<std::size_t> fileSizeLimit;
 };
 
 struct CliResult {

@@ -225,6 +225,30 @@ TEST_F(KalveroCliTest, FileErrorsNameFileOperationAndReason) {
     }
 }
 
+TEST_F(KalveroCliTest, AnOutputThatCannotTakeEveryByteIsAnErrorAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        std::size_t limit;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"cut_inside_a_block", B + 50,
+         "Die Datei „" + codedPath + "“ konnte nicht vollständig geschrieben werden"},
+        {"cut_at_a_block_edge", B,
+         "In die Datei „" + codedPath +
+             "“ konnte nicht geschrieben werden: Die Datei ist zu groß."},
+    };
+    for (const Case& c : cases) {
+        CliOptions options;
+        options.fileSizeLimit = c.limit;
+        const auto result = RunCli(Args("encode", plainPath, codedPath), options);
+        EXPECT_EQ(result.exitCode, 1) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find("kalvero-cli: " + c.says), std::string::npos)
+            << c.name << ": " << result.err;
+        EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain", "pw"})) << c.name;
+    }
+}
+
 TEST_F(KalveroCliTest, ForceReplacesAnExistingOutputKeepingItsPermissions) {
     WriteBytes(codedPath, ToByteString("old"));
     ASSERT_EQ(::chmod(codedPath.c_str(), 0640), 0);
