@@ -1,6 +1,8 @@
 #include "PasswordEncoding.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <iconv.h>
 #include <system_error>
 #include <vector>
@@ -57,12 +59,26 @@ bool IsWholeCharacter(std::string_view rest) {
     return true;
 }
 
+// "U+20AC": names characters that show as nothing, such as a byte order mark.
+std::string CodePoint(std::string_view character) {
+    const auto lead = static_cast<unsigned char>(character.front());
+    static constexpr unsigned char leadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    std::uint32_t value = lead & leadMask[character.size()];
+    for (std::size_t i = 1; i < character.size(); ++i) {
+        value = (value << 6) | (static_cast<unsigned char>(character[i]) & 0x3Fu);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(value));
+    return text;
+}
+
 [[noreturn]] void Refuse(std::string_view rest) {
     if (IsWholeCharacter(rest)) {
-        const std::size_t length = SequenceLength(static_cast<unsigned char>(rest.front()));
+        const std::string_view character =
+            rest.substr(0, SequenceLength(static_cast<unsigned char>(rest.front())));
         throw PasswordError(
             "Das Passwort enthält ein Zeichen, das nicht in Windows-1252 darstellbar ist: „" +
-            std::string(rest.substr(0, length)) + "“");
+            std::string(character) + "“ (" + CodePoint(character) + ")");
     }
     throw PasswordError("Das Passwort ist kein gültiger UTF-8-Text.");
 }

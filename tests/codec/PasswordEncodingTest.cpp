@@ -31,7 +31,18 @@ TEST(PasswordBytes, KeepsAZeroCharacter) {
 }
 
 TEST(PasswordBytes, RefusesCharactersOutsideWindows1252NamingThem) {
-    for (const char* character : {"Ω", "日", "😀", "ł", "\xE2\x80\x8B"}) {
+    const struct {
+        const char* character;
+        const char* codePoint;
+    } cases[] = {
+        {"Ω", "U+03A9"},
+        {"日", "U+65E5"},
+        {"😀", "U+1F600"},
+        {"ł", "U+0142"},
+        {"\xC2\x81", "U+0081"},     // a gap in the code page
+        {"\xEF\xBB\xBF", "U+FEFF"}, // a byte order mark, invisible in the message
+    };
+    for (const auto& [character, codePoint] : cases) {
         const std::string password = std::string("ab") + character + "cd";
         try {
             PasswordBytes(password);
@@ -39,7 +50,8 @@ TEST(PasswordBytes, RefusesCharactersOutsideWindows1252NamingThem) {
         } catch (const PasswordError& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find("Windows-1252"), std::string::npos) << message;
-            EXPECT_NE(message.find(std::string("„") + character + "“"), std::string::npos)
+            EXPECT_NE(message.find(std::string("„") + character + "“ (" + codePoint + ")"),
+                      std::string::npos)
                 << message;
         }
     }
