@@ -44,12 +44,15 @@ class BlockCoder {
     // keystream_ := the keystream of key_ for `length` bytes.
     void MakeKeystreamFast(TableStack& stream, std::string_view digits, std::size_t length);
 
+    // The text itself, or a copy of it in work_ when it shares bytes with out.
+    const std::uint8_t* SourceApartFrom(std::span<const std::uint8_t> text,
+                                        std::span<const std::uint8_t> out);
+
     ByteString password_;
     std::vector<LengthTables> tables_; // the most recently used last
     char digits_[20] = {};
     ByteString key_;
     ByteString grown_;
-    ByteString swirled_;
     ByteString passed_;
     ByteString keystream_;
     ByteString work_;

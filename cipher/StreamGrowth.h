@@ -1,5 +1,5 @@
 // The growth phase of the keystream generator, made for speed: the same bytes as GrowStream,
-// without colours, into a buffer that the caller reuses from block to block.
+// without colours, in a buffer that the caller reuses from block to block.
 #pragma once
 
 #include "ByteString.h"
@@ -10,8 +10,9 @@
 
 namespace kalvero {
 
-// stream := the key (doubled while short) grown to 4 * length + K + 51 bytes. The key must
-// not be empty.
-void GrowStreamInto(std::span<const std::uint8_t> key, std::size_t length, ByteString& stream);
+// The key (doubled while short) grown to 4 * length + K + 51 bytes, made in `buffer`; the result
+// points into it and stays valid until the buffer is used again. The key must not be empty.
+std::span<const std::uint8_t> GrowStreamInto(std::span<const std::uint8_t> key, std::size_t length,
+                                             ByteString& buffer);
 
 } // namespace kalvero

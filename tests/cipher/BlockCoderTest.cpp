@@ -128,14 +128,15 @@ TEST(StreamGrowth, MatchesGrowStream) {
     keys.push_back(ByteString(9, 1));
     keys.push_back(RandomBytes(64, generator));
     keys.push_back(RandomBytes(300, generator));
-    ByteString fast;
+    ByteString buffer;
     for (const ByteString& key : keys) {
         for (const std::size_t length : {0, 1, 2, 3, 7, 100, 2500, 10111}) {
             if (key.size() > 64 && length > 100 && length < 10111) {
                 continue; // the reference takes K samples per step
             }
-            GrowStreamInto(key, length, fast);
-            ASSERT_EQ(fast, GrowStream(key, static_cast<std::int64_t>(length), {}))
+            const std::span<const std::uint8_t> grown = GrowStreamInto(key, length, buffer);
+            ASSERT_EQ(ByteString(grown.begin(), grown.end()),
+                      GrowStream(key, static_cast<std::int64_t>(length), {}))
                 << "key of " << key.size() << " bytes, length " << length;
         }
     }
