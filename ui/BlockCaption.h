@@ -12,7 +12,7 @@ namespace kalvero {
 inline constexpr char16_t CaptionPlaceholder = u'\u25A1'; // white square
 
 // No panel is wide enough for more characters than this; the rest is never converted.
-inline constexpr qsizetype CaptionLimit = 512;
+inline constexpr qsizetype CaptionLimit = 256;
 
 QString BlockCaption(const ByteString& bytes);
 

@@ -1,8 +1,11 @@
 // Repaints a control at once when what it shows changes, but not more often than the display
-// refreshes; a change held back is painted by the event loop or by Flush.
+// refreshes: a change within the same frame is painted when the frame is over (by the event
+// loop) or by Flush, whichever comes first.
 #pragma once
 
 #include "Throttle.h"
+
+#include <QTimer>
 
 class QWidget;
 
@@ -10,20 +13,23 @@ namespace kalvero {
 
 class ImmediateRedraw {
   public:
-    explicit ImmediateRedraw(QWidget& control) : control_(control) {}
+    explicit ImmediateRedraw(QWidget& control);
 
     // What the control shows has changed.
     void Changed();
     // Paints a change that was held back, at once.
     void Flush();
     // To be called from the control's paint event.
-    void Painted() { pending_ = false; }
+    void Painted();
     bool Pending() const { return pending_; }
     void SetClock(Throttle::Clock clock) { throttle_.SetClock(std::move(clock)); }
 
   private:
+    void PaintNow();
+
     QWidget& control_;
     Throttle throttle_{DisplayFrame};
+    QTimer frameEnd_;
     bool pending_ = false;
 };
 

@@ -53,10 +53,13 @@ QString TGauge::Text() const {
 void TGauge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect outer = rect();
-    painter.setPen(Qt::black);
-    painter.drawRect(outer.adjusted(0, 0, -1, -1));
-
     const QRect inner = outer.adjusted(1, 1, -1, -1);
+    // The single border as four filled strips: far cheaper than a stroked outline.
+    painter.fillRect(outer.left(), outer.top(), outer.width(), 1, Qt::black);
+    painter.fillRect(outer.left(), outer.bottom(), outer.width(), 1, Qt::black);
+    painter.fillRect(outer.left(), inner.top(), 1, inner.height(), Qt::black);
+    painter.fillRect(outer.right(), inner.top(), 1, inner.height(), Qt::black);
+
     const int filledWidth = inner.width() * progress_ / 100;
     const QRect filled(inner.left(), inner.top(), filledWidth, inner.height());
     const QRect empty(inner.left() + filledWidth, inner.top(), inner.width() - filledWidth,

@@ -32,12 +32,12 @@ void TPanel::paintEvent(QPaintEvent*) {
     painter.fillRect(outer, color_);
 
     // The raised bevel: light above and left, dark below and right.
-    painter.setPen(color_.lighter(170));
-    painter.drawLine(outer.topLeft(), outer.topRight());
-    painter.drawLine(outer.topLeft(), outer.bottomLeft());
-    painter.setPen(color_.darker(170));
-    painter.drawLine(outer.bottomLeft(), outer.bottomRight());
-    painter.drawLine(outer.topRight(), outer.bottomRight());
+    const QColor light = color_.lighter(170);
+    const QColor dark = color_.darker(170);
+    painter.fillRect(outer.left(), outer.top(), outer.width(), 1, light);
+    painter.fillRect(outer.left(), outer.top(), 1, outer.height(), light);
+    painter.fillRect(outer.left(), outer.bottom(), outer.width(), 1, dark);
+    painter.fillRect(outer.right(), outer.top(), 1, outer.height(), dark);
 
     if (!caption_.isEmpty()) {
         const QRect inner = outer.adjusted(2, 1, -2, -1);
