@@ -24,8 +24,11 @@ std::optional<QString> ScriptedPrompts::AskFileName(const FileDialogRequest& req
     if (!answered) {
         return std::nullopt;
     }
-    auto next = fileNames_.front();
+    const QString next = fileNames_.front();
     fileNames_.pop_front();
+    if (next.isNull()) {
+        return std::nullopt;
+    }
     return next;
 }
 

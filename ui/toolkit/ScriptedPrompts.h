@@ -22,7 +22,9 @@ struct PromptRecord {
 class ScriptedPrompts : public Prompts {
   public:
     // std::nullopt stands for a cancelled dialog.
-    void QueueFileName(std::optional<QString> fileName) { fileNames_.push_back(fileName); }
+    void QueueFileName(const std::optional<QString>& fileName) {
+        fileNames_.push_back(fileName.value_or(QString()));
+    }
     void QueueAnswer(Answer answer) { answers_.push_back(answer); }
     // Called for every prompt as it comes up, while the window waits for it.
     void OnPrompt(std::function<void(const PromptRecord&)> hook) { hook_ = std::move(hook); }
@@ -41,7 +43,7 @@ class ScriptedPrompts : public Prompts {
   private:
     void Record(PromptRecord record);
 
-    std::deque<std::optional<QString>> fileNames_;
+    std::deque<QString> fileNames_; // a null string stands for a cancelled dialog
     std::deque<Answer> answers_;
     std::vector<PromptRecord> asked_;
     std::function<void(const PromptRecord&)> hook_;
