@@ -11,10 +11,10 @@
 namespace kalvero {
 namespace {
 
-// Up to eight growth steps run as one group of byte lanes in a 64-bit word: their windows all
-// lie in bytes that stood before the group, so only the parity rule links the lanes, and that
-// runs through one table look-up per group.
-constexpr std::size_t GroupLanes = 8;
+// Up to eight growth steps run as one group of byte lanes in a 64-bit word. The windows of a
+// group's steps all lie in bytes that stood before it (a group has at most startLength - 3
+// steps), so only the parity rule links the lanes, and that runs through one table look-up.
+constexpr std::size_t WordLanes = 8;
 constexpr std::uint64_t LaneOnes = 0x0101010101010101ULL;
 
 // Parity states: 0 no run, 1..5 a run of that many even values, 6..12 a run of 1..7 odd ones.
@@ -41,29 +41,31 @@ constexpr ParityStep NextParityState(std::uint32_t state, std::uint32_t odd) {
     return {even != 0 ? even : (oddRun != 0 ? oddRun + 5 : 0), 0};
 }
 
-// Entry [state][parities of 8 lanes]: the raised lanes in bits 0..7, the state after the
-// eighth lane in bits 8..11.
-constexpr std::array<std::uint16_t, ParityStates * 256> MakeGroupTable() {
-    std::array<std::uint16_t, ParityStates * 256> table{};
+// Entry [state][parities of Lanes lanes]: the raised lanes in bits 0..7, the state after the
+// last lane in bits 8..11.
+template <std::size_t Lanes>
+constexpr std::array<std::uint16_t, (ParityStates << Lanes)> MakeGroupTable() {
+    std::array<std::uint16_t, (ParityStates << Lanes)> table{};
     for (std::uint32_t start = 0; start < ParityStates; ++start) {
-        for (std::uint32_t parities = 0; parities < 256; ++parities) {
+        for (std::uint32_t parities = 0; parities < (1u << Lanes); ++parities) {
             std::uint32_t state = start;
             std::uint32_t raised = 0;
-            for (std::uint32_t lane = 0; lane < GroupLanes; ++lane) {
+            for (std::uint32_t lane = 0; lane < Lanes; ++lane) {
                 const ParityStep next = NextParityState(state, (parities >> lane) & 1);
                 state = next.state;
                 raised |= next.raised << lane;
             }
-            table[start * 256 + parities] = static_cast<std::uint16_t>(raised | state << 8);
+            table[(start << Lanes) + parities] = static_cast<std::uint16_t>(raised | state << 8);
         }
     }
     return table;
 }
 
-constexpr std::array<std::uint16_t, ParityStates* 256> GroupTable = MakeGroupTable();
+template <std::size_t Lanes>
+constexpr std::array<std::uint16_t, (ParityStates << Lanes)> GroupTable = MakeGroupTable<Lanes>();
 
 // Entry [state][parities of 4 lanes]: bits 4t..4t+3 hold the state after lane t, bit 16 + t
-// says whether lane t is raised; for groups of fewer than 8 lanes.
+// says whether lane t is raised; for the parts of a group split at a new sample sum.
 constexpr std::array<std::uint32_t, ParityStates * 16> MakeQuarterTable() {
     std::array<std::uint32_t, ParityStates * 16> table{};
     for (std::uint32_t start = 0; start < ParityStates; ++start) {
@@ -88,7 +90,7 @@ struct ParityOutcome {
     std::uint32_t raised; // bit t: lane t is raised
 };
 
-// The parity rule over the first `lanes` (1..8) of a group.
+// The parity rule over the first `lanes` (0..8) lanes whose parities are given.
 ParityOutcome RunParityRule(std::uint32_t state, std::uint32_t parities, std::size_t lanes) {
     std::uint32_t raised = 0;
     for (std::size_t done = 0; done < lanes; done += 4) {
@@ -104,7 +106,7 @@ ParityOutcome RunParityRule(std::uint32_t state, std::uint32_t parities, std::si
 constexpr std::array<std::uint64_t, 256> MakeLaneBits() {
     std::array<std::uint64_t, 256> table{};
     for (std::uint32_t bits = 0; bits < 256; ++bits) {
-        for (std::uint32_t lane = 0; lane < GroupLanes; ++lane) {
+        for (std::uint32_t lane = 0; lane < WordLanes; ++lane) {
             table[bits] |= std::uint64_t{(bits >> lane) & 1} << (8 * lane);
         }
     }
@@ -119,7 +121,7 @@ std::uint64_t LoadLanes(const std::uint8_t* p) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(&lanes, p, sizeof lanes);
     } else {
-        for (std::size_t t = 0; t < GroupLanes; ++t) {
+        for (std::size_t t = 0; t < WordLanes; ++t) {
             lanes |= std::uint64_t{p[t]} << (8 * t);
         }
     }
@@ -130,16 +132,27 @@ void StoreLanes(std::uint8_t* p, std::uint64_t lanes) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(p, &lanes, sizeof lanes);
     } else {
-        for (std::size_t t = 0; t < GroupLanes; ++t) {
+        for (std::size_t t = 0; t < WordLanes; ++t) {
             p[t] = static_cast<std::uint8_t>(lanes >> (8 * t));
         }
     }
 }
 
-// Lane-wise sum modulo 256, no carry between lanes.
-constexpr std::uint64_t AddLanes(std::uint64_t a, std::uint64_t b) {
-    constexpr std::uint64_t high = 0x8080808080808080ULL;
-    return ((a & ~high) + (b & ~high)) ^ ((a ^ b) & high);
+// Eight byte lanes for the compiler's vector arithmetic (GCC and Clang lower it to whatever the
+// target has, down to plain integer code).
+typedef std::uint8_t ByteLanes __attribute__((vector_size(WordLanes)));
+
+// Lane-wise sum modulo 256 of five words of lanes.
+std::uint64_t SumLanes(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d,
+                       std::uint64_t e) {
+    const ByteLanes sum = std::bit_cast<ByteLanes>(a) + std::bit_cast<ByteLanes>(b) +
+                          std::bit_cast<ByteLanes>(c) + std::bit_cast<ByteLanes>(d) +
+                          std::bit_cast<ByteLanes>(e);
+    return std::bit_cast<std::uint64_t>(sum);
+}
+
+std::uint64_t AddLanes(std::uint64_t a, std::uint64_t b) {
+    return std::bit_cast<std::uint64_t>(std::bit_cast<ByteLanes>(a) + std::bit_cast<ByteLanes>(b));
 }
 
 // Bit t = the low bit of lane t.
@@ -147,17 +160,22 @@ constexpr std::uint32_t LaneParities(std::uint64_t lanes) {
     return static_cast<std::uint32_t>(((lanes & LaneOnes) * 0x0102040810204080ULL) >> 56);
 }
 
-// Bytes [Shift, Shift + 8) of the 24 bytes x, y, z (x first).
-template <std::size_t Shift>
-constexpr std::uint64_t Funnel(std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+constexpr std::uint64_t LowLanes(std::size_t lanes) {
+    return lanes >= WordLanes ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * lanes)) - 1;
+}
+
+// Bytes [Shift, Shift + 8) of the words x, y, z taken as one row of Lanes bytes each (the lanes
+// past Lanes are 0); bytes past the row's valid part are of no use to the caller.
+template <std::size_t Lanes, std::size_t Shift>
+constexpr std::uint64_t Take(std::uint64_t x, std::uint64_t y, std::uint64_t z) {
     if constexpr (Shift == 0) {
         return x;
-    } else if constexpr (Shift < 8) {
-        return (x >> (8 * Shift)) | (y << (64 - 8 * Shift));
-    } else if constexpr (Shift == 8) {
+    } else if constexpr (Shift < Lanes) {
+        return (x >> (8 * Shift)) | (y << (8 * (Lanes - Shift)));
+    } else if constexpr (Shift == Lanes) {
         return y;
     } else {
-        return (y >> (8 * (Shift - 8))) | (z << (64 - 8 * (Shift - 8)));
+        return (y >> (8 * (Shift - Lanes))) | (z << (8 * (2 * Lanes - Shift)));
     }
 }
 
@@ -166,126 +184,118 @@ constexpr std::uint64_t Funnel(std::uint64_t x, std::uint64_t y, std::uint64_t z
 std::uint32_t SampleSumForStep(const std::uint8_t* stream, std::size_t keyLength,
                                std::size_t step) {
     // Position m * step + 1 counts from K + 11 on.
-    const std::size_t firstCounted = (keyLength + 10 + step - 1) / step;
-    std::uint32_t sum = 0;
-    for (std::size_t m = firstCounted; m < keyLength; ++m) {
-        sum += stream[m * step];
+    const std::size_t firstCounted =
+        step >= keyLength + 10 ? 1 : (keyLength + 10 + step - 1) / step;
+    const std::size_t end = keyLength * step;
+    std::size_t i = firstCounted * step;
+    std::uint32_t sums[4] = {};
+    for (; i + 3 * step < end; i += 4 * step) {
+        sums[0] += stream[i];
+        sums[1] += stream[i + step];
+        sums[2] += stream[i + 2 * step];
+        sums[3] += stream[i + 3 * step];
     }
-    return sum & 255u;
+    for (; i < end; i += step) {
+        sums[0] += stream[i];
+    }
+    return (sums[0] + sums[1] + sums[2] + sums[3]) & 255u;
 }
 
-// Keys of 11 bytes or more. Groups of 8 steps stand on a fixed grid from the start length on,
-// each stored as one word; a group's windows lie in the word three groups back and its
-// neighbours, loaded at the very addresses at which they were stored, so each load takes its
-// bytes from a single earlier store. Offset = (-startLength) mod 8 places the windows in the
-// loaded words.
-template <std::size_t Offset>
-void GrowOnGrid(std::uint8_t* s, std::size_t keyLength, std::size_t startLength,
-                std::size_t finalLength) {
-    std::size_t step = startLength / keyLength;
-    std::size_t nextBoundary = (step + 1) * keyLength;
-    std::uint32_t sample = SampleSumForStep(s, keyLength, step);
-    std::uint32_t state = 0;
-    for (std::size_t n = startLength; n < finalLength; n += GroupLanes) {
-        if (n == nextBoundary) {
-            ++step;
-            nextBoundary += keyLength;
-            sample = SampleSumForStep(s, keyLength, step);
-        }
-        // The window of lane 0 starts at n - startLength, Offset bytes into a grid word (or
-        // into the key, or the padding before it, for the first groups).
-        const std::uint8_t* const words = s + (n - startLength) - Offset;
-        const std::uint64_t x = LoadLanes(words);
-        const std::uint64_t y = LoadLanes(words + GroupLanes);
-        std::uint64_t z = 0;
-        if constexpr (Offset + 3 > GroupLanes) {
-            z = LoadLanes(words + 2 * GroupLanes);
-        }
-        std::uint64_t values =
-            AddLanes(AddLanes(Funnel<Offset>(x, y, z), Funnel<Offset + 1>(x, y, z)),
-                     AddLanes(Funnel<Offset + 2>(x, y, z), Funnel<Offset + 3>(x, y, z)));
-        values = AddLanes(values, LaneOnes);
-
-        std::uint64_t samples = sample * LaneOnes;
-        std::size_t splitLane = 0; // lanes from here on need a sample sum of bytes not yet made
-        if (nextBoundary < n + GroupLanes) {
-            const std::size_t boundaryLane = nextBoundary - n;
-            ++step;
-            nextBoundary += keyLength;
-            if ((keyLength - 1) * step < n) {
-                const std::uint32_t next = SampleSumForStep(s, keyLength, step);
-                samples =
-                    AddLanes(samples, ((next - sample) & 255u) * (LaneOnes << (8 * boundaryLane)));
-                sample = next;
-            } else {
-                splitLane = boundaryLane;
-            }
-        }
-        values = AddLanes(values, samples);
-        if (splitLane == 0) {
-            const std::uint32_t entry = GroupTable[state * 256 + LaneParities(values)];
-            state = entry >> 8;
-            StoreLanes(s + n, AddLanes(values, LaneBits[entry & 255u]));
-            continue;
-        }
-        // Lanes before the boundary first; the new sample sum may read them.
-        const ParityOutcome early = RunParityRule(state, LaneParities(values), splitLane);
-        const std::uint64_t first = AddLanes(values, LaneBits[early.raised]);
-        StoreLanes(s + n, first);
-        const std::uint32_t next = SampleSumForStep(s, keyLength, step);
-        values = AddLanes(values, ((next - sample) & 255u) * LaneOnes);
-        sample = next;
-        const ParityOutcome late =
-            RunParityRule(early.state, LaneParities(values) >> splitLane, GroupLanes - splitLane);
-        state = late.state;
-        const std::uint64_t second = AddLanes(values, LaneBits[late.raised << splitLane]);
-        const std::uint64_t lowLanes = (std::uint64_t{1} << (8 * splitLane)) - 1;
-        StoreLanes(s + n, (first & lowLanes) | (second & ~lowLanes));
+// Groups of Lanes steps on a fixed grid from the start length on: group g makes bytes
+// startLength + Lanes * g onwards. Besides the stream, each group keeps its bytes in a word of
+// its own (words[g + back], lanes past Lanes 0; the words before them hold the key), and the
+// windows of group g lie in words[g], words[g + 1] and words[g + 2], Offset bytes in. Every
+// word is loaded from the very address it was stored at, so a load never waits for several
+// recent stores to merge.
+template <std::size_t Lanes, std::size_t Offset>
+void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
+                  std::size_t startLength, std::size_t finalLength) {
+    const std::size_t back = (startLength + Offset) / Lanes; // words before the grid
+    for (std::size_t w = 0; w < back; ++w) {
+        const std::uint8_t* const from = s + startLength - (back - w) * Lanes;
+        StoreLanes(words + 8 * w, LoadLanes(from) & LowLanes(Lanes));
     }
-}
-
-// Short keys: groups of up to startLength - 3 lanes, cut where a sample sum cannot be had yet.
-void GrowInGroups(std::uint8_t* s, std::size_t keyLength, std::size_t startLength,
-                  std::size_t finalLength) {
-    const std::size_t groupLanes = std::min(GroupLanes, startLength - 3);
     std::size_t step = startLength / keyLength;
     std::size_t nextBoundary = (step + 1) * keyLength; // where N div K next rises
     std::uint32_t sample = SampleSumForStep(s, keyLength, step);
     std::uint32_t state = 0;
-    std::size_t n = startLength;
-    while (n < finalLength) {
+    for (std::size_t n = startLength, group = 0; n < finalLength; n += Lanes, ++group) {
+        const std::uint8_t* const word = words + 8 * group;
+        const std::uint64_t x = LoadLanes(word);
+        const std::uint64_t y = LoadLanes(word + 8);
+        std::uint64_t z = 0;
+        if constexpr (Offset + 3 > Lanes) {
+            z = LoadLanes(word + 16);
+        }
+
         if (n == nextBoundary) {
             ++step;
             nextBoundary += keyLength;
             sample = SampleSumForStep(s, keyLength, step);
         }
-        std::size_t lanes = std::min(groupLanes, finalLength - n);
-        std::uint64_t samples = sample * LaneOnes;
-        if (nextBoundary < n + lanes) {
-            // The next step's samples reach (K - 1) * (step + 1); a group may cross into it
-            // once those bytes stand.
-            const std::size_t boundaryLane = nextBoundary - n;
-            if ((keyLength - 1) * (step + 1) < n) {
-                ++step;
-                nextBoundary += keyLength;
-                const std::uint32_t next = SampleSumForStep(s, keyLength, step);
-                samples =
-                    AddLanes(samples, ((next - sample) & 255u) * (LaneOnes << (8 * boundaryLane)));
-                sample = next;
-                lanes = std::min(lanes, nextBoundary - n);
-            } else {
-                lanes = boundaryLane;
+        std::uint64_t samples = ((sample + 1) & 255u) * LaneOnes; // and the step's + 1
+        std::uint64_t made = 0;                                   // lanes before `done` are final
+        std::size_t done = 0;
+        while (nextBoundary < n + Lanes) {
+            const std::size_t lane = nextBoundary - n;
+            ++step;
+            nextBoundary += keyLength;
+            // The new sum reads up to (K - 1) * step; when that is not yet made, the lanes
+            // before the boundary are finished first.
+            if ((keyLength - 1) * step >= n) {
+                const std::uint64_t values = SumLanes(
+                    Take<Lanes, Offset>(x, y, z), Take<Lanes, Offset + 1>(x, y, z),
+                    Take<Lanes, Offset + 2>(x, y, z), Take<Lanes, Offset + 3>(x, y, z), samples);
+                const ParityOutcome part =
+                    RunParityRule(state, LaneParities(values) >> done, lane - done);
+                state = part.state;
+                made = (made & LowLanes(done)) |
+                       (AddLanes(values, LaneBits[part.raised << done]) & ~LowLanes(done));
+                StoreLanes(s + n, made);
+                done = lane;
             }
+            const std::uint32_t next = SampleSumForStep(s, keyLength, step);
+            samples = AddLanes(samples, ((next - sample) & 255u) * (LaneOnes << (8 * lane)));
+            sample = next;
         }
-        const std::uint8_t* const window = s + (n - startLength);
-        std::uint64_t values = AddLanes(AddLanes(LoadLanes(window), LoadLanes(window + 1)),
-                                        AddLanes(LoadLanes(window + 2), LoadLanes(window + 3)));
-        values = AddLanes(AddLanes(values, samples), LaneOnes);
-        const ParityOutcome outcome = RunParityRule(state, LaneParities(values), lanes);
-        state = outcome.state;
-        StoreLanes(s + n, AddLanes(values, LaneBits[outcome.raised]));
-        n += lanes;
+        const std::uint64_t values =
+            SumLanes(Take<Lanes, Offset>(x, y, z), Take<Lanes, Offset + 1>(x, y, z),
+                     Take<Lanes, Offset + 2>(x, y, z), Take<Lanes, Offset + 3>(x, y, z), samples);
+        std::uint64_t raised;
+        if (done == 0) {
+            const std::uint32_t entry =
+                GroupTable<Lanes>[(state << Lanes) + (LaneParities(values) & ((1u << Lanes) - 1))];
+            state = entry >> 8;
+            raised = LaneBits[entry & 255u];
+        } else {
+            const ParityOutcome part =
+                RunParityRule(state, LaneParities(values) >> done, Lanes - done);
+            state = part.state;
+            raised = LaneBits[part.raised << done];
+        }
+        made = (made & LowLanes(done)) | (AddLanes(values, raised) & ~LowLanes(done));
+        StoreLanes(s + n, made);
+        StoreLanes(words + 8 * (group + back), made & LowLanes(Lanes));
     }
+}
+
+using GrowFunction = void (*)(std::uint8_t*, std::uint8_t*, std::size_t, std::size_t, std::size_t);
+
+template <std::size_t Lanes, std::size_t... Offsets>
+GrowFunction PickOffset(std::size_t offset, std::index_sequence<Offsets...>) {
+    GrowFunction picked = nullptr;
+    ((offset == Offsets ? (picked = &GrowInGroups<Lanes, Offsets>, 0) : 0), ...);
+    return picked;
+}
+
+template <std::size_t... Lanes>
+GrowFunction PickGrowth(std::size_t lanes, std::size_t offset, std::index_sequence<Lanes...>) {
+    GrowFunction picked = nullptr;
+    ((lanes == Lanes + 3
+          ? (picked = PickOffset<Lanes + 3>(offset, std::make_index_sequence<Lanes + 3>{}), 0)
+          : 0),
+     ...);
+    return picked;
 }
 
 } // namespace
@@ -299,42 +309,20 @@ std::span<const std::uint8_t> GrowStreamInto(std::span<const std::uint8_t> key, 
     const auto startLength =
         static_cast<std::size_t>(StartLength(static_cast<std::int64_t>(keyLength)));
     const std::size_t finalLength = 4 * length + keyLength + 51;
-    // Whole words are read up to 8 bytes before the stream and written up to 8 bytes past it.
-    buffer.resize(GroupLanes + finalLength + GroupLanes);
-    std::uint8_t* const s = buffer.data() + GroupLanes;
+    const std::size_t lanes = std::min(WordLanes, startLength - 3);
+    const std::size_t offset = (lanes - startLength % lanes) % lanes;
+    // Words are read up to 8 bytes before the stream and written up to 8 bytes past it; the
+    // group words follow.
+    const std::size_t groups = (finalLength - startLength + lanes - 1) / lanes;
+    const std::size_t wordCount = (startLength + offset) / lanes + groups + 2;
+    buffer.resize(WordLanes + finalLength + WordLanes + 8 * wordCount);
+    std::uint8_t* const s = buffer.data() + WordLanes;
     for (std::size_t n = 0; n < startLength; n += keyLength) {
         std::copy(key.begin(), key.end(), s + n);
     }
-    if (keyLength < 11) {
-        GrowInGroups(s, keyLength, startLength, finalLength);
-    } else {
-        switch ((GroupLanes - startLength % GroupLanes) % GroupLanes) {
-        case 0:
-            GrowOnGrid<0>(s, keyLength, startLength, finalLength);
-            break;
-        case 1:
-            GrowOnGrid<1>(s, keyLength, startLength, finalLength);
-            break;
-        case 2:
-            GrowOnGrid<2>(s, keyLength, startLength, finalLength);
-            break;
-        case 3:
-            GrowOnGrid<3>(s, keyLength, startLength, finalLength);
-            break;
-        case 4:
-            GrowOnGrid<4>(s, keyLength, startLength, finalLength);
-            break;
-        case 5:
-            GrowOnGrid<5>(s, keyLength, startLength, finalLength);
-            break;
-        case 6:
-            GrowOnGrid<6>(s, keyLength, startLength, finalLength);
-            break;
-        default:
-            GrowOnGrid<7>(s, keyLength, startLength, finalLength);
-            break;
-        }
-    }
+    // Start lengths are 6 or more, so groups have 3 to 8 lanes.
+    const GrowFunction grow = PickGrowth(lanes, offset, std::make_index_sequence<6>{});
+    grow(s, s + finalLength + WordLanes, keyLength, startLength, finalLength);
     return {s, finalLength};
 }
 
