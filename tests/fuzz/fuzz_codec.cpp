@@ -1,0 +1,165 @@
+// Arbitrary file contents and passwords through the block file codec on real files, the way the
+// front ends run it: decoding the coded file gives the plain file back, in every output mode and
+// in place, with the reports a front end relies on.
+#include "BlockFileCodec.h"
+#include "Cipher.h"
+#include "DefaultPassword.h"
+#include "PasswordEncoding.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using kalvero::ByteString;
+
+void Expect(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+// The folder the runs write into, made once and removed when the fuzzer ends.
+class Scratch {
+  public:
+    Scratch() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/fuzz-codec-XXXXXX";
+        Expect(::mkdtemp(pattern.data()) != nullptr);
+        folder_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::string File(const char* name) const { return (folder_ / name).string(); }
+
+  private:
+    std::filesystem::path folder_;
+};
+
+void WriteFile(const std::string& path, const ByteString& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    Expect(out.good());
+}
+
+ByteString ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Expect(in.good());
+    return ByteString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Checks the reports of one run as they come.
+class CheckingObserver final : public kalvero::CodecObserver {
+  public:
+    void ShowProgress(int percent) override {
+        Expect(percent >= last_ && percent <= 100);
+        last_ = percent;
+        ++reads_;
+    }
+    void ShowForeColor(const kalvero::Colour&) override {}
+    void ShowBlock(const ByteString& sourceText, const ByteString& codedText) override {
+        Expect(sourceText.size() == codedText.size() && !sourceText.empty());
+        Expect(sourceText.size() <= static_cast<std::size_t>(kalvero::BlockSize));
+        bytes_ += sourceText.size();
+    }
+    void ProcessEvents() override { ++events_; }
+
+    // Every byte shown, one read more than there are blocks, and 100 at the end.
+    void ExpectWholeRun(std::size_t length) const {
+        const std::size_t blocks = (length + kalvero::BlockSize - 1) / kalvero::BlockSize;
+        Expect(bytes_ == length && reads_ == blocks + 1 && events_ == blocks + 1 && last_ == 100);
+    }
+
+  private:
+    int last_ = 0;
+    std::size_t reads_ = 0;
+    std::size_t events_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+void Run(kalvero::Direction direction, const ByteString& password, const std::string& in,
+         const std::string& out, kalvero::OutputMode mode, std::size_t length) {
+    kalvero::BlockFileCodec codec;
+    codec.OpenInput(in);
+    Expect(codec.FileSize() == static_cast<std::int64_t>(length));
+    codec.CreateOutput(out, mode);
+    CheckingObserver observer;
+    Expect(codec.RunBlocks(direction, password, observer) == kalvero::RunOutcome::Complete);
+    Expect(!codec.TemporaryOutputPath());
+    observer.ExpectWholeRun(length);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const Scratch scratch;
+    if (size < 4) {
+        return 0;
+    }
+    const std::uint8_t flags = data[0];
+    const std::size_t passwordLength = std::min<std::size_t>(data[1] % 40, size - 4);
+    // Up to three blocks and a bit, from the rest of the input repeated.
+    const std::size_t length =
+        (static_cast<std::size_t>(data[2]) << 8 | data[3]) % (3 * kalvero::BlockSize + 2);
+    const std::uint8_t* rest = data + 4 + passwordLength;
+    const std::size_t restSize = size - 4 - passwordLength;
+
+    ByteString password(data + 4, data + 4 + passwordLength);
+    if ((flags & 4) != 0) {
+        // As typed in UTF-8; text that Windows-1252 cannot hold must be refused, never crash.
+        try {
+            password = kalvero::PasswordBytes(std::string(password.begin(), password.end()));
+        } catch (const kalvero::PasswordError&) {
+        }
+    }
+    ByteString plain(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        plain[i] = restSize > 0 ? rest[i % restSize] : static_cast<std::uint8_t>(i);
+    }
+
+    const auto mode =
+        (flags & 1) != 0 ? kalvero::OutputMode::ReplaceAtEnd : kalvero::OutputMode::Direct;
+    const std::string plainPath = scratch.File("plain");
+    const std::string codedPath = scratch.File("coded");
+    const std::string backPath = scratch.File("back");
+    WriteFile(plainPath, plain);
+    Run(kalvero::Direction::Encode, password, plainPath, codedPath, mode, length);
+    const ByteString coded = ReadFile(codedPath);
+    Expect(coded.size() == length);
+
+    // The first block is the reference cipher's under password + "1".
+    if (length > 0) {
+        ByteString key = password.empty() ? kalvero::DefaultPassword() : password;
+        key.push_back('1');
+        const std::size_t first = std::min<std::size_t>(length, kalvero::BlockSize);
+        const ByteString block(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(first));
+        const ByteString expected =
+            kalvero::AddKeystream(kalvero::MakeKeystream(key, static_cast<std::int64_t>(first), {}),
+                                  kalvero::SwirlEncode(block, key));
+        Expect(std::equal(expected.begin(), expected.end(), coded.begin()));
+    }
+
+    Run(kalvero::Direction::Decode, password, codedPath, backPath, mode, length);
+    Expect(ReadFile(backPath) == plain);
+
+    if ((flags & 2) != 0) {
+        // Output and input the same file: coded through a replacement, never lost.
+        Run(kalvero::Direction::Encode, password, plainPath, plainPath, mode, length);
+        Expect(ReadFile(plainPath) == coded);
+        Run(kalvero::Direction::Decode, password, plainPath, plainPath, mode, length);
+        Expect(ReadFile(plainPath) == plain);
+    }
+    return 0;
+}
