@@ -225,6 +225,16 @@ class ToolkitTest : public QObject {
         QVERIFY(!button.hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(clicks, 1);
+
+        // Its caption colour leaves the greyed look of a disabled button alone.
+        button.SetCaptionFont({ArialFont(16), Qt::black});
+        QCOMPARE(button.palette().color(QPalette::Active, QPalette::ButtonText),
+                 QColor(Qt::black));
+        QVERIFY(button.palette().color(QPalette::Disabled, QPalette::ButtonText) !=
+                QColor(Qt::black));
+        button.setEnabled(false);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
     }
 
     void imageDrawsUnscaledCutAtItsEdgesAndReportsClicks() {

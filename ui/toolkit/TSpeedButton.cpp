@@ -15,8 +15,10 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QPushButton(parent) {
 
 void TSpeedButton::SetCaptionFont(const TFont& font) {
     setFont(font.font);
+    // Only for the enabled states: a disabled button keeps the style's greyed caption.
     QPalette colours = palette();
-    colours.setColor(QPalette::ButtonText, font.color);
+    colours.setColor(QPalette::Active, QPalette::ButtonText, font.color);
+    colours.setColor(QPalette::Inactive, QPalette::ButtonText, font.color);
     setPalette(colours);
 }
 
