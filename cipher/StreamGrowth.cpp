@@ -218,6 +218,7 @@ void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
     std::size_t step = startLength / keyLength;
     std::size_t nextBoundary = (step + 1) * keyLength; // where N div K next rises
     std::uint32_t sample = SampleSumForStep(s, keyLength, step);
+    std::uint64_t samples = ((sample + 1) & 255u) * LaneOnes; // with the step's + 1
     std::uint32_t state = 0;
     for (std::size_t n = startLength, group = 0; n < finalLength; n += Lanes, ++group) {
         const std::uint8_t* const word = words + 8 * group;
@@ -227,53 +228,65 @@ void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
         if constexpr (Offset + 3 > Lanes) {
             z = LoadLanes(word + 16);
         }
+        const auto valuesWith = [&](std::uint64_t laneSamples) {
+            return SumLanes(Take<Lanes, Offset>(x, y, z), Take<Lanes, Offset + 1>(x, y, z),
+                            Take<Lanes, Offset + 2>(x, y, z), Take<Lanes, Offset + 3>(x, y, z),
+                            laneSamples);
+        };
 
-        if (n == nextBoundary) {
-            ++step;
-            nextBoundary += keyLength;
-            sample = SampleSumForStep(s, keyLength, step);
-        }
-        std::uint64_t samples = ((sample + 1) & 255u) * LaneOnes; // and the step's + 1
-        std::uint64_t made = 0;                                   // lanes before `done` are final
-        std::size_t done = 0;
-        while (nextBoundary < n + Lanes) {
-            const std::size_t lane = nextBoundary - n;
-            ++step;
-            nextBoundary += keyLength;
-            // The new sum reads up to (K - 1) * step; when that is not yet made, the lanes
-            // before the boundary are finished first.
-            if ((keyLength - 1) * step >= n) {
-                const std::uint64_t values = SumLanes(
-                    Take<Lanes, Offset>(x, y, z), Take<Lanes, Offset + 1>(x, y, z),
-                    Take<Lanes, Offset + 2>(x, y, z), Take<Lanes, Offset + 3>(x, y, z), samples);
-                const ParityOutcome part =
-                    RunParityRule(state, LaneParities(values) >> done, lane - done);
-                state = part.state;
-                made = (made & LowLanes(done)) |
-                       (AddLanes(values, LaneBits[part.raised << done]) & ~LowLanes(done));
-                StoreLanes(s + n, made);
-                done = lane;
-            }
-            const std::uint32_t next = SampleSumForStep(s, keyLength, step);
-            samples = AddLanes(samples, ((next - sample) & 255u) * (LaneOnes << (8 * lane)));
-            sample = next;
-        }
-        const std::uint64_t values =
-            SumLanes(Take<Lanes, Offset>(x, y, z), Take<Lanes, Offset + 1>(x, y, z),
-                     Take<Lanes, Offset + 2>(x, y, z), Take<Lanes, Offset + 3>(x, y, z), samples);
-        std::uint64_t raised;
-        if (done == 0) {
+        // The parity rule over all lanes at once.
+        const auto wholeGroup = [&state](std::uint64_t values) {
             const std::uint32_t entry =
                 GroupTable<Lanes>[(state << Lanes) + (LaneParities(values) & ((1u << Lanes) - 1))];
             state = entry >> 8;
-            raised = LaneBits[entry & 255u];
+            return AddLanes(values, LaneBits[entry & 255u]);
+        };
+
+        std::uint64_t made;
+        if (nextBoundary >= n + Lanes) {
+            // One sample sum for the whole group, the usual case.
+            made = wholeGroup(valuesWith(samples));
         } else {
-            const ParityOutcome part =
-                RunParityRule(state, LaneParities(values) >> done, Lanes - done);
-            state = part.state;
-            raised = LaneBits[part.raised << done];
+            made = 0;
+            std::size_t done = 0; // lanes before it are final
+            if (n == nextBoundary) {
+                ++step;
+                nextBoundary += keyLength;
+                sample = SampleSumForStep(s, keyLength, step);
+                samples = ((sample + 1) & 255u) * LaneOnes;
+            }
+            while (nextBoundary < n + Lanes) {
+                const std::size_t lane = nextBoundary - n;
+                ++step;
+                nextBoundary += keyLength;
+                // The new sum reads up to (K - 1) * step; when that is not yet made, the lanes
+                // before the boundary are finished first.
+                if ((keyLength - 1) * step >= n) {
+                    const std::uint64_t values = valuesWith(samples);
+                    const ParityOutcome part =
+                        RunParityRule(state, LaneParities(values) >> done, lane - done);
+                    state = part.state;
+                    made = (made & LowLanes(done)) |
+                           (AddLanes(values, LaneBits[part.raised << done]) & ~LowLanes(done));
+                    StoreLanes(s + n, made);
+                    done = lane;
+                }
+                const std::uint32_t next = SampleSumForStep(s, keyLength, step);
+                samples = AddLanes(samples, ((next - sample) & 255u) * (LaneOnes << (8 * lane)));
+                sample = next;
+            }
+            const std::uint64_t values = valuesWith(samples);
+            if (done == 0) {
+                made = wholeGroup(values);
+            } else {
+                const ParityOutcome part =
+                    RunParityRule(state, LaneParities(values) >> done, Lanes - done);
+                state = part.state;
+                made = (made & LowLanes(done)) |
+                       (AddLanes(values, LaneBits[part.raised << done]) & ~LowLanes(done));
+            }
+            samples = ((sample + 1) & 255u) * LaneOnes;
         }
-        made = (made & LowLanes(done)) | (AddLanes(values, raised) & ~LowLanes(done));
         StoreLanes(s + n, made);
         StoreLanes(words + 8 * (group + back), made & LowLanes(Lanes));
     }
