@@ -41,28 +41,28 @@ constexpr ParityStep NextParityState(std::uint32_t state, std::uint32_t odd) {
     return {even != 0 ? even : (oddRun != 0 ? oddRun + 5 : 0), 0};
 }
 
-// Entry [state][parities of Lanes lanes]: the raised lanes in bits 0..7, the state after the
-// last lane in bits 8..11.
+// Entry [state][parities of Lanes lanes]: the value 1 in each lane to be raised, and the state
+// after the last lane in bits 1..4 (so the entry masked with LaneOnes is the raise itself).
 template <std::size_t Lanes>
-constexpr std::array<std::uint16_t, (ParityStates << Lanes)> MakeGroupTable() {
-    std::array<std::uint16_t, (ParityStates << Lanes)> table{};
+constexpr std::array<std::uint64_t, (ParityStates << Lanes)> MakeGroupTable() {
+    std::array<std::uint64_t, (ParityStates << Lanes)> table{};
     for (std::uint32_t start = 0; start < ParityStates; ++start) {
         for (std::uint32_t parities = 0; parities < (1u << Lanes); ++parities) {
             std::uint32_t state = start;
-            std::uint32_t raised = 0;
+            std::uint64_t entry = 0;
             for (std::uint32_t lane = 0; lane < Lanes; ++lane) {
                 const ParityStep next = NextParityState(state, (parities >> lane) & 1);
                 state = next.state;
-                raised |= next.raised << lane;
+                entry |= std::uint64_t{next.raised} << (8 * lane);
             }
-            table[(start << Lanes) + parities] = static_cast<std::uint16_t>(raised | state << 8);
+            table[(start << Lanes) + parities] = entry | std::uint64_t{state} << 1;
         }
     }
     return table;
 }
 
 template <std::size_t Lanes>
-constexpr std::array<std::uint16_t, (ParityStates << Lanes)> GroupTable = MakeGroupTable<Lanes>();
+constexpr std::array<std::uint64_t, (ParityStates << Lanes)> GroupTable = MakeGroupTable<Lanes>();
 
 // Entry [state][parities of 4 lanes]: bits 4t..4t+3 hold the state after lane t, bit 16 + t
 // says whether lane t is raised; for the parts of a group split at a new sample sum.
@@ -160,6 +160,12 @@ constexpr std::uint32_t LaneParities(std::uint64_t lanes) {
     return static_cast<std::uint32_t>(((lanes & LaneOnes) * 0x0102040810204080ULL) >> 56);
 }
 
+// values + raise lane by lane, for raises of 0 or 1 (255 + 1 wraps to 0).
+constexpr std::uint64_t RaiseLanes(std::uint64_t values, std::uint64_t raise) {
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    return ((values & ~high) + raise) ^ (values & high);
+}
+
 constexpr std::uint64_t LowLanes(std::size_t lanes) {
     return lanes >= WordLanes ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * lanes)) - 1;
 }
@@ -207,7 +213,7 @@ std::uint32_t SampleSumForStep(const std::uint8_t* stream, std::size_t keyLength
 // windows of group g lie in words[g], words[g + 1] and words[g + 2], Offset bytes in. Every
 // word is loaded from the very address it was stored at, so a load never waits for several
 // recent stores to merge.
-template <std::size_t Lanes, std::size_t Offset>
+template <std::size_t Lanes, std::size_t Offset, bool Recent>
 void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
                   std::size_t startLength, std::size_t finalLength) {
     const std::size_t back = (startLength + Offset) / Lanes; // words before the grid
@@ -220,13 +226,19 @@ void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
     std::uint32_t sample = SampleSumForStep(s, keyLength, step);
     std::uint64_t samples = ((sample + 1) & 255u) * LaneOnes; // with the step's + 1
     std::uint32_t state = 0;
+    // With the windows in the last two groups (Recent), their words stay in registers.
+    static_assert(!Recent || Offset + 3 <= Lanes);
+    std::uint64_t x = LoadLanes(words);
+    std::uint64_t y = LoadLanes(words + 8);
     for (std::size_t n = startLength, group = 0; n < finalLength; n += Lanes, ++group) {
-        const std::uint8_t* const word = words + 8 * group;
-        const std::uint64_t x = LoadLanes(word);
-        const std::uint64_t y = LoadLanes(word + 8);
         std::uint64_t z = 0;
-        if constexpr (Offset + 3 > Lanes) {
-            z = LoadLanes(word + 16);
+        if constexpr (!Recent) {
+            const std::uint8_t* const word = words + 8 * group;
+            x = LoadLanes(word);
+            y = LoadLanes(word + 8);
+            if constexpr (Offset + 3 > Lanes) {
+                z = LoadLanes(word + 16);
+            }
         }
         const auto valuesWith = [&](std::uint64_t laneSamples) {
             return SumLanes(Take<Lanes, Offset>(x, y, z), Take<Lanes, Offset + 1>(x, y, z),
@@ -236,10 +248,10 @@ void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
 
         // The parity rule over all lanes at once.
         const auto wholeGroup = [&state](std::uint64_t values) {
-            const std::uint32_t entry =
+            const std::uint64_t entry =
                 GroupTable<Lanes>[(state << Lanes) + (LaneParities(values) & ((1u << Lanes) - 1))];
-            state = entry >> 8;
-            return AddLanes(values, LaneBits[entry & 255u]);
+            state = static_cast<std::uint32_t>(entry >> 1) & 15u;
+            return RaiseLanes(values, entry & LaneOnes);
         };
 
         std::uint64_t made;
@@ -267,7 +279,7 @@ void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
                         RunParityRule(state, LaneParities(values) >> done, lane - done);
                     state = part.state;
                     made = (made & LowLanes(done)) |
-                           (AddLanes(values, LaneBits[part.raised << done]) & ~LowLanes(done));
+                           (RaiseLanes(values, LaneBits[part.raised << done]) & ~LowLanes(done));
                     StoreLanes(s + n, made);
                     done = lane;
                 }
@@ -283,29 +295,49 @@ void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
                     RunParityRule(state, LaneParities(values) >> done, Lanes - done);
                 state = part.state;
                 made = (made & LowLanes(done)) |
-                       (AddLanes(values, LaneBits[part.raised << done]) & ~LowLanes(done));
+                       (RaiseLanes(values, LaneBits[part.raised << done]) & ~LowLanes(done));
             }
             samples = ((sample + 1) & 255u) * LaneOnes;
         }
         StoreLanes(s + n, made);
-        StoreLanes(words + 8 * (group + back), made & LowLanes(Lanes));
+        if constexpr (Recent) {
+            x = y;
+            y = made & LowLanes(Lanes);
+        } else {
+            StoreLanes(words + 8 * (group + back), made & LowLanes(Lanes));
+        }
     }
 }
 
 using GrowFunction = void (*)(std::uint8_t*, std::uint8_t*, std::size_t, std::size_t, std::size_t);
 
 template <std::size_t Lanes, std::size_t... Offsets>
-GrowFunction PickOffset(std::size_t offset, std::index_sequence<Offsets...>) {
+GrowFunction PickOffset(std::size_t offset, bool recent, std::index_sequence<Offsets...>) {
     GrowFunction picked = nullptr;
-    ((offset == Offsets ? (picked = &GrowInGroups<Lanes, Offsets>, 0) : 0), ...);
+    const auto pick = [&]<std::size_t Offset>() {
+        if (offset != Offset) {
+            return;
+        }
+        if constexpr (Offset + 3 <= Lanes) {
+            picked =
+                recent ? &GrowInGroups<Lanes, Offset, true> : &GrowInGroups<Lanes, Offset, false>;
+        } else {
+            picked = &GrowInGroups<Lanes, Offset, false>;
+        }
+    };
+    (pick.template operator()<Offsets>(), ...);
     return picked;
 }
 
+// The growth for groups of `lanes` (3..8) lanes whose windows start `offset` bytes into a word
+// and lie in the last two groups when `recent`.
 template <std::size_t... Lanes>
-GrowFunction PickGrowth(std::size_t lanes, std::size_t offset, std::index_sequence<Lanes...>) {
+GrowFunction PickGrowth(std::size_t lanes, std::size_t offset, bool recent,
+                        std::index_sequence<Lanes...>) {
     GrowFunction picked = nullptr;
     ((lanes == Lanes + 3
-          ? (picked = PickOffset<Lanes + 3>(offset, std::make_index_sequence<Lanes + 3>{}), 0)
+          ? (picked = PickOffset<Lanes + 3>(offset, recent, std::make_index_sequence<Lanes + 3>{}),
+             0)
           : 0),
      ...);
     return picked;
@@ -334,7 +366,8 @@ std::span<const std::uint8_t> GrowStreamInto(std::span<const std::uint8_t> key, 
         std::copy(key.begin(), key.end(), s + n);
     }
     // Start lengths are 6 or more, so groups have 3 to 8 lanes.
-    const GrowFunction grow = PickGrowth(lanes, offset, std::make_index_sequence<6>{});
+    const bool recent = (startLength + offset) / lanes == 2;
+    const GrowFunction grow = PickGrowth(lanes, offset, recent, std::make_index_sequence<6>{});
     grow(s, s + finalLength + WordLanes, keyLength, startLength, finalLength);
     return {s, finalLength};
 }
