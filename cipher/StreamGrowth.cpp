@@ -187,24 +187,16 @@ constexpr std::uint64_t Take(std::uint64_t x, std::uint64_t y, std::uint64_t z) 
 
 // The sample sum depends on the stream only through step = N div K: its positions
 // m * step + 1 stay below N, and bytes once appended never change.
-std::uint32_t SampleSumForStep(const std::uint8_t* stream, std::size_t keyLength,
-                               std::size_t step) {
+inline std::uint32_t SampleSumForStep(const std::uint8_t* stream, std::size_t keyLength,
+                                      std::size_t step) {
     // Position m * step + 1 counts from K + 11 on.
     const std::size_t firstCounted =
         step >= keyLength + 10 ? 1 : (keyLength + 10 + step - 1) / step;
-    const std::size_t end = keyLength * step;
-    std::size_t i = firstCounted * step;
-    std::uint32_t sums[4] = {};
-    for (; i + 3 * step < end; i += 4 * step) {
-        sums[0] += stream[i];
-        sums[1] += stream[i + step];
-        sums[2] += stream[i + 2 * step];
-        sums[3] += stream[i + 3 * step];
+    std::uint32_t sum = 0;
+    for (std::size_t i = firstCounted * step, end = keyLength * step; i < end; i += step) {
+        sum += stream[i];
     }
-    for (; i < end; i += step) {
-        sums[0] += stream[i];
-    }
-    return (sums[0] + sums[1] + sums[2] + sums[3]) & 255u;
+    return sum & 255u;
 }
 
 // Groups of Lanes steps on a fixed grid from the start length on: group g makes bytes
