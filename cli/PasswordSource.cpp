@@ -10,7 +10,8 @@ namespace kalvero {
 
 namespace {
 
-constexpr std::size_t longestLine = 64 * 1024;
+// 64 Ki characters, each of which takes up to three bytes in UTF-8 (the euro sign does).
+constexpr std::size_t longestLine = 3 * 64 * 1024;
 
 std::string FirstLine(ByteFile& file) {
     std::string line;
