@@ -119,7 +119,8 @@ TEST(SwirlTableStack, TablesMatchTheSwirlOfPasswordAndDigits) {
 TEST(StreamGrowth, MatchesGrowStream) {
     std::mt19937 generator(21);
     std::vector<ByteString> keys;
-    for (std::size_t keyLength = 1; keyLength <= 18; ++keyLength) {
+    // Every group width and word offset of the growth: keys of 1 to 26 bytes.
+    for (std::size_t keyLength = 1; keyLength <= 26; ++keyLength) {
         keys.push_back(RandomBytes(keyLength, generator));
     }
     // Keys that force long parity runs, and long keys whose samples start late.
@@ -225,6 +226,16 @@ TEST(BlockCoder, ConsecutiveAndJumpingBlockNumbers) {
     }
     for (const std::uint64_t n : numbers) {
         ExpectBlockMatches(coder, password, n, 97, generator);
+    }
+}
+
+TEST(BlockCoder, TextsLongerThanABlock) {
+    std::mt19937 generator(111);
+    const ByteString password = RandomBytes(4, generator);
+    BlockCoder coder(password);
+    // Past 16378 bytes the working stream needs 32-bit positions, past 65536 the text too.
+    for (const std::size_t length : {16378, 16379, 65537}) {
+        ExpectBlockMatches(coder, password, 8, length, generator);
     }
 }
 
