@@ -205,7 +205,7 @@ inline std::uint32_t SampleSumForStep(const std::uint8_t* stream, std::size_t ke
 // windows of group g lie in words[g], words[g + 1] and words[g + 2], Offset bytes in. Every
 // word is loaded from the very address it was stored at, so a load never waits for several
 // recent stores to merge.
-template <std::size_t Lanes, std::size_t Offset, bool Recent>
+template <std::size_t Lanes, std::size_t Offset, std::size_t Held>
 void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
                   std::size_t startLength, std::size_t finalLength) {
     const std::size_t back = (startLength + Offset) / Lanes; // words before the grid
@@ -218,13 +218,14 @@ void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
     std::uint32_t sample = SampleSumForStep(s, keyLength, step);
     std::uint64_t samples = ((sample + 1) & 255u) * LaneOnes; // with the step's + 1
     std::uint32_t state = 0;
-    // With the windows in the last two groups (Recent), their words stay in registers.
-    static_assert(!Recent || Offset + 3 <= Lanes);
+    // With the windows in the last two or three groups (Held = back), their words stay in
+    // registers; otherwise they are loaded (Held = 0).
+    static_assert(Held == 0 || Held == 2 || Held == 3);
     std::uint64_t x = LoadLanes(words);
     std::uint64_t y = LoadLanes(words + 8);
+    std::uint64_t z = Held == 3 ? LoadLanes(words + 16) : 0;
     for (std::size_t n = startLength, group = 0; n < finalLength; n += Lanes, ++group) {
-        std::uint64_t z = 0;
-        if constexpr (!Recent) {
+        if constexpr (Held == 0) {
             const std::uint8_t* const word = words + 8 * group;
             x = LoadLanes(word);
             y = LoadLanes(word + 8);
@@ -292,9 +293,13 @@ void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
             samples = ((sample + 1) & 255u) * LaneOnes;
         }
         StoreLanes(s + n, made);
-        if constexpr (Recent) {
+        if constexpr (Held == 2) {
             x = y;
             y = made & LowLanes(Lanes);
+        } else if constexpr (Held == 3) {
+            x = y;
+            y = z;
+            z = made & LowLanes(Lanes);
         } else {
             StoreLanes(words + 8 * (group + back), made & LowLanes(Lanes));
         }
@@ -304,32 +309,35 @@ void GrowInGroups(std::uint8_t* s, std::uint8_t* words, std::size_t keyLength,
 using GrowFunction = void (*)(std::uint8_t*, std::uint8_t*, std::size_t, std::size_t, std::size_t);
 
 template <std::size_t Lanes, std::size_t... Offsets>
-GrowFunction PickOffset(std::size_t offset, bool recent, std::index_sequence<Offsets...>) {
+GrowFunction PickOffset(std::size_t offset, std::size_t back, std::index_sequence<Offsets...>) {
     GrowFunction picked = nullptr;
     const auto pick = [&]<std::size_t Offset>() {
         if (offset != Offset) {
             return;
         }
-        if constexpr (Offset + 3 <= Lanes) {
-            picked =
-                recent ? &GrowInGroups<Lanes, Offset, true> : &GrowInGroups<Lanes, Offset, false>;
+        if (back == 2) {
+            // Windows in the last two groups never reach a third word.
+            if constexpr (Offset + 3 <= Lanes) {
+                picked = &GrowInGroups<Lanes, Offset, 2>;
+            }
+        } else if (back == 3) {
+            picked = &GrowInGroups<Lanes, Offset, 3>;
         } else {
-            picked = &GrowInGroups<Lanes, Offset, false>;
+            picked = &GrowInGroups<Lanes, Offset, 0>;
         }
     };
     (pick.template operator()<Offsets>(), ...);
     return picked;
 }
 
-// The growth for groups of `lanes` (3..8) lanes whose windows start `offset` bytes into a word
-// and lie in the last two groups when `recent`.
+// The growth for groups of `lanes` (3..8) lanes whose windows start `offset` bytes into the
+// word `back` groups before their own.
 template <std::size_t... Lanes>
-GrowFunction PickGrowth(std::size_t lanes, std::size_t offset, bool recent,
+GrowFunction PickGrowth(std::size_t lanes, std::size_t offset, std::size_t back,
                         std::index_sequence<Lanes...>) {
     GrowFunction picked = nullptr;
     ((lanes == Lanes + 3
-          ? (picked = PickOffset<Lanes + 3>(offset, recent, std::make_index_sequence<Lanes + 3>{}),
-             0)
+          ? (picked = PickOffset<Lanes + 3>(offset, back, std::make_index_sequence<Lanes + 3>{}), 0)
           : 0),
      ...);
     return picked;
@@ -358,8 +366,8 @@ std::span<const std::uint8_t> GrowStreamInto(std::span<const std::uint8_t> key, 
         std::copy(key.begin(), key.end(), s + n);
     }
     // Start lengths are 6 or more, so groups have 3 to 8 lanes.
-    const bool recent = (startLength + offset) / lanes == 2;
-    const GrowFunction grow = PickGrowth(lanes, offset, recent, std::make_index_sequence<6>{});
+    const GrowFunction grow =
+        PickGrowth(lanes, offset, (startLength + offset) / lanes, std::make_index_sequence<6>{});
     grow(s, s + finalLength + WordLanes, keyLength, startLength, finalLength);
     return {s, finalLength};
 }
