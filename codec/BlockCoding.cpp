@@ -1,12 +1,8 @@
 #include "BlockCoding.h"
 
-#include "Keystream.h"
-#include "KeystreamMixing.h"
-#include "SwirlDecode.h"
-#include "SwirlEncode.h"
+#include "KeystreamColours.h"
 
 #include <string>
-#include <utility>
 
 namespace kalvero {
 
@@ -17,25 +13,25 @@ ByteString BlockKey(const ByteString& password, std::int64_t blockNumber) {
     return key;
 }
 
-CodedBlock CodeBlock(Direction direction, const ByteString& blockKey, ByteString text,
-                     CodecObserver& observer) {
-    const ColourSink sink = [&observer](const Colour& colour) { observer.ShowForeColor(colour); };
-    const auto length = static_cast<std::int64_t>(text.size());
-    CodedBlock block;
+void CodeBlock(BlockCoder& coder, Direction direction, std::int64_t blockNumber,
+               std::span<const std::uint8_t> text, std::span<std::uint8_t> out) {
+    const auto number = static_cast<std::uint64_t>(blockNumber);
     if (direction == Direction::Encode) {
-        block.sourceText = std::move(text);
-        observer.ShowForeColor(Black);
-        const ByteString swirled = SwirlEncode(block.sourceText, blockKey);
-        const ByteString keystream = MakeKeystream(blockKey, length, sink);
-        block.codedText = AddKeystream(keystream, swirled);
+        coder.Encode(number, text, out);
     } else {
-        block.codedText = std::move(text);
-        const ByteString keystream = MakeKeystream(blockKey, length, sink);
-        ByteString unmixed = SubtractKeystream(keystream, block.codedText);
-        observer.ShowForeColor(Black);
-        block.sourceText = SwirlDecode(std::move(unmixed), blockKey);
+        coder.Decode(number, text, out);
     }
-    return block;
+}
+
+std::vector<Colour> BlockColours(Direction direction, std::size_t keyLength, std::size_t length) {
+    std::vector<Colour> colours =
+        KeystreamColours(static_cast<std::int64_t>(keyLength), static_cast<std::int64_t>(length));
+    if (direction == Direction::Encode) {
+        colours.insert(colours.begin(), Black);
+    } else {
+        colours.push_back(Black);
+    }
+    return colours;
 }
 
 } // namespace kalvero

@@ -1,27 +1,32 @@
 // One block of a file through the cipher engine, in either direction, under its own block key.
 #pragma once
 
+#include "BlockCoder.h"
 #include "ByteString.h"
-#include "CodecObserver.h"
+#include "Colour.h"
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace kalvero {
+
+// Bytes per block; the last block of a file may be shorter.
+inline constexpr std::int32_t BlockSize = 10111;
 
 enum class Direction { Encode, Decode };
 
 // The block key: the password followed by the block number's decimal digits.
 ByteString BlockKey(const ByteString& password, std::int64_t blockNumber);
 
-struct CodedBlock {
-    ByteString sourceText; // the plain form
-    ByteString codedText;  // the coded form
-};
+// Codes block `blockNumber` (from 1) of at least one byte with the run's coder, which holds the
+// password; `out` has the size of `text`.
+void CodeBlock(BlockCoder& coder, Direction direction, std::int64_t blockNumber,
+               std::span<const std::uint8_t> text, std::span<std::uint8_t> out);
 
-// Codes one block of at least one byte. Reports black and the keystream's phase colours to
-// `observer` (black before the block's own swirl when encoding, after the keystream when
-// decoding); ShowBlock and the rest are the caller's.
-CodedBlock CodeBlock(Direction direction, const ByteString& blockKey, ByteString text,
-                     CodecObserver& observer);
+// The fore colours the coding of one block shows, in order, for a block key of `keyLength`
+// bytes and a block of `length` bytes: black before the keystream's phase colours when
+// encoding, after them when decoding (black marks the swirl of the block's own text).
+std::vector<Colour> BlockColours(Direction direction, std::size_t keyLength, std::size_t length);
 
 } // namespace kalvero

@@ -1,14 +1,18 @@
 #include "BlockFileCodec.h"
 
+#include "BlockBatch.h"
+#include "BlockWorkers.h"
 #include "ByteFile.h"
 #include "FileSystem.h"
 #include "ReplacementFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,7 +27,39 @@ std::string ResolvedPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
+std::size_t DigitCount(std::int64_t number) {
+    std::size_t digits = 1;
+    while (number >= 10) {
+        number /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// A batch ends before the next block number that is a multiple of BlockBatch::MaxBlocks.
+std::size_t BlocksToBatchEnd(std::int64_t number) {
+    const auto span = static_cast<std::int64_t>(BlockBatch::MaxBlocks);
+    return static_cast<std::size_t>(span - number % span);
+}
+
+// Enough batches that the workers have blocks to code while the calling thread writes one
+// batch and reads the next; with one thread, coding and writing take turns.
+std::size_t BatchesInFlight(unsigned threads) {
+    return threads == 1 ? 1 : std::min<std::size_t>(2 + threads / 5, 16);
+}
+
 } // namespace
+
+unsigned ThreadCount(unsigned threads) {
+    if (threads != AllHardwareThreads) {
+        return threads;
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::size_t BlocksInFlight(unsigned threads) {
+    return BatchesInFlight(ThreadCount(threads)) * BlockBatch::MaxBlocks;
+}
 
 struct BlockFileCodec::RunState {
     explicit RunState(FileSystem& fileSystem) : files(fileSystem) {}
@@ -109,37 +145,77 @@ void BlockFileCodec::AdoptOutput(int descriptor, const std::string& name) {
 }
 
 RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& password,
-                                     CodecObserver& observer) {
+                                     CodecObserver& observer, unsigned threads) {
     RunState& s = *state_;
     if (!s.input.IsOpen() || !s.OutputOpen()) {
         throw std::logic_error("RunBlocks needs an open input and output");
     }
     try {
         const ByteString runPassword = password.empty() ? DefaultPassword() : password;
-        std::vector<std::uint8_t> buffer(BlockSize);
-        std::int64_t blockNumber = 0;
-        bool complete = true;
-        std::size_t n = 0;
-        do {
-            n = s.input.Read(buffer);
+        const unsigned threadCount = ThreadCount(threads);
+        std::vector<BlockBatch> batches(BatchesInFlight(threadCount));
+        BlockWorkers workers(threadCount, direction, runPassword); // stops before batches go
+
+        // The reports of block i of a batch up to ShowBlock; the block's texts become the last
+        // block's.
+        const auto report = [&](BlockBatch& batch, std::size_t i) {
+            const std::size_t n = batch.Text(i).size();
             s.runningTotal += static_cast<std::int64_t>(n);
-            ++blockNumber;
-            // An input of unknown size shows 0 until its end is reached.
-            observer.ShowProgress(
-                n == 0 && s.fileSize < 0 ? 100 : ProgressPercent(s.runningTotal, s.fileSize));
-            if (n > 0) {
-                CodedBlock block =
-                    CodeBlock(direction, BlockKey(runPassword, blockNumber),
-                              ByteString(buffer.begin(), buffer.begin() + n), observer);
-                s.sourceText = std::move(block.sourceText);
-                s.codedText = std::move(block.codedText);
-                observer.ShowBlock(s.sourceText, s.codedText);
-                const ByteString& result =
-                    direction == Direction::Encode ? s.codedText : s.sourceText;
-                complete = s.Output().Write(result) == n;
+            observer.ShowProgress(ProgressPercent(s.runningTotal, s.fileSize));
+            const std::int64_t number = batch.FirstNumber() + static_cast<std::int64_t>(i);
+            for (const Colour& colour :
+                 BlockColours(direction, runPassword.size() + DigitCount(number), n)) {
+                observer.ShowForeColor(colour);
             }
-            observer.ProcessEvents();
-        } while (n != 0 && complete);
+            const bool encode = direction == Direction::Encode;
+            std::swap(encode ? s.sourceText : s.codedText, batch.Text(i));
+            std::swap(encode ? s.codedText : s.sourceText, batch.Result(i));
+            observer.ShowBlock(s.sourceText, s.codedText);
+        };
+
+        bool complete = true;
+        std::size_t batchesRead = 0;
+        std::size_t batchesDone = 0;
+        std::int64_t nextNumber = 1;
+        bool inputDone = false;
+        for (;;) {
+            while (!inputDone && batchesRead - batchesDone < batches.size()) {
+                BlockBatch& batch = batches[batchesRead % batches.size()];
+                batch.Read(s.input, nextNumber, BlocksToBatchEnd(nextNumber));
+                inputDone = batch.InputEnded() || batch.ReadFailure();
+                nextNumber += static_cast<std::int64_t>(batch.Count());
+                workers.Code(batch);
+                ++batchesRead;
+            }
+            BlockBatch& batch = batches[batchesDone % batches.size()];
+            ++batchesDone;
+            workers.Wait(batch);
+            // Written before it is reported, so that a failure part way shows at its block.
+            const BlockBatch::Written written = batch.Write(s.Output());
+            for (std::size_t i = 0; i < written.whole; ++i) {
+                report(batch, i);
+                observer.ProcessEvents();
+            }
+            if (written.whole < batch.Count()) {
+                report(batch, written.whole);
+                if (written.failure) {
+                    std::rethrow_exception(written.failure);
+                }
+                observer.ProcessEvents();
+                complete = false;
+                break;
+            }
+            if (batch.ReadFailure()) {
+                std::rethrow_exception(batch.ReadFailure());
+            }
+            if (batch.InputEnded()) {
+                // The read that found nothing more; an input of unknown size is now read in full.
+                observer.ShowProgress(s.fileSize < 0 ? 100
+                                                     : ProgressPercent(s.runningTotal, s.fileSize));
+                observer.ProcessEvents();
+                break;
+            }
+        }
 
         s.input.Close();
         if (s.replacement) {

@@ -7,6 +7,7 @@
 #include "DefaultPassword.h"
 #include "FileError.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,11 +15,17 @@
 
 namespace kalvero {
 
-inline constexpr std::int32_t BlockSize = 10111;
-
 // Complete: every byte read was written. Incomplete: a write accepted fewer bytes than it was
 // given (a full disk); the output is shorter than the input and must not pass for a success.
 enum class RunOutcome { Complete, Incomplete };
+
+inline constexpr unsigned AllHardwareThreads = 0;
+
+// The threads a run with `threads` (AllHardwareThreads or a count) codes on.
+unsigned ThreadCount(unsigned threads);
+// The most blocks a run on `threads` threads holds at once, read but not yet written; it does
+// not depend on the size of the file.
+std::size_t BlocksInFlight(unsigned threads);
 
 // Direct: the output is created (or emptied) at once and written in place; after a failure it
 // keeps what was written. ReplaceAtEnd: the run writes a temporary file beside the output and
@@ -50,8 +57,13 @@ class BlockFileCodec {
     // Codes every block, reports through `observer`, closes both files. An empty password is
     // replaced by the default password. Throws FileError after closing what is open (and
     // removing a temporary output); any exception from the observer is handled alike.
+    // The blocks are coded on `threads` threads (AllHardwareThreads: one per hardware thread;
+    // 1: on the calling thread). Whatever their number, the observer hears on the calling thread
+    // exactly the reports, in the same order, that one thread gives, the files are read and
+    // written in order, and a failure at a block leaves the output one thread would leave.
     [[nodiscard]] RunOutcome RunBlocks(Direction direction, const ByteString& password,
-                                       CodecObserver& observer);
+                                       CodecObserver& observer,
+                                       unsigned threads = AllHardwareThreads);
     // Closes whichever file is open; for a run that stops before RunBlocks.
     void CloseFiles();
 

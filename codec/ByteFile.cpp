@@ -2,17 +2,23 @@
 
 #include "FileError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <utility>
 
 namespace kalvero {
 
-namespace {
-
-// A full medium shows as a short count followed by one of these on the next call.
 bool MeansMediumFull(int errorCode) {
     return errorCode == ENOSPC || errorCode == EDQUOT || errorCode == EFBIG;
+}
+
+namespace {
+
+// iovcnt is an int, and the kernel takes at most IOV_MAX pieces at once.
+int PieceCount(std::span<const iovec> pieces) {
+    return static_cast<int>(std::min<std::size_t>(pieces.size(), IOV_MAX));
 }
 
 } // namespace
@@ -120,6 +126,30 @@ std::size_t ByteFile::Write(std::span<const std::uint8_t> bytes) {
         total += static_cast<std::size_t>(n);
     }
     return total;
+}
+
+std::size_t ByteFile::ReadSome(std::span<const iovec> pieces) {
+    for (;;) {
+        const ssize_t n = files_->ReadVector(descriptor_, pieces.data(), PieceCount(pieces));
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            throw FileError(FileOperation::Read, path_, errno);
+        }
+    }
+}
+
+std::size_t ByteFile::WriteSome(std::span<const iovec> pieces) {
+    for (;;) {
+        const ssize_t n = files_->WriteVector(descriptor_, pieces.data(), PieceCount(pieces));
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            throw FileError(FileOperation::Write, path_, errno);
+        }
+    }
 }
 
 void ByteFile::Sync() {

@@ -7,8 +7,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <sys/uio.h>
 
 namespace kalvero {
+
+// A full medium: after a write that took part of its bytes, the next one fails with this code.
+bool MeansMediumFull(int errorCode);
 
 class ByteFile {
   public:
@@ -43,6 +47,13 @@ class ByteFile {
     // The number of bytes the file accepted: all of them, or fewer when the medium filled up
     // part way. Throws FileError(Write) when nothing could be written.
     std::size_t Write(std::span<const std::uint8_t> bytes);
+    // One system call that reads into the pieces in order (an interruption is retried): the
+    // number of bytes delivered, fewer than asked for at the end or from a pipe, 0 once the file
+    // is exhausted. Throws FileError(Read).
+    std::size_t ReadSome(std::span<const iovec> pieces);
+    // One system call that writes the pieces in order (an interruption is retried): the number
+    // of bytes accepted, possibly fewer than given. Throws FileError(Write).
+    std::size_t WriteSome(std::span<const iovec> pieces);
     void Sync();                  // throws FileError(Sync)
     void ChangeMode(mode_t mode); // throws FileError(Permissions)
     // Closes once; a failure still leaves the descriptor released. Throws FileError(Close).

@@ -11,6 +11,24 @@ bool FileSystem::Exists(const std::string& path) {
     return Status(path, status) == 0;
 }
 
+ssize_t FileSystem::ReadVector(int descriptor, const iovec* pieces, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (pieces[i].iov_len > 0) {
+            return Read(descriptor, pieces[i].iov_base, pieces[i].iov_len);
+        }
+    }
+    return 0;
+}
+
+ssize_t FileSystem::WriteVector(int descriptor, const iovec* pieces, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (pieces[i].iov_len > 0) {
+            return Write(descriptor, pieces[i].iov_base, pieces[i].iov_len);
+        }
+    }
+    return 0;
+}
+
 int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
     return ::open(path.c_str(), flags | O_CLOEXEC, mode);
 }
@@ -49,6 +67,14 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int PosixFileSystem::Remove(const std::string& path) {
     return ::unlink(path.c_str());
+}
+
+ssize_t PosixFileSystem::ReadVector(int descriptor, const iovec* pieces, int count) {
+    return ::readv(descriptor, pieces, count);
+}
+
+ssize_t PosixFileSystem::WriteVector(int descriptor, const iovec* pieces, int count) {
+    return ::writev(descriptor, pieces, count);
 }
 
 } // namespace kalvero

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace kalvero {
 
@@ -24,6 +25,10 @@ class FileSystem {
     virtual int Close(int descriptor) = 0;
     virtual int Rename(const std::string& from, const std::string& to) = 0;
     virtual int Remove(const std::string& path) = 0;
+    // Like readv and writev. By default one Read or Write of the first piece that is not empty,
+    // which is a valid short transfer: a layer that only knows single buffers still works.
+    virtual ssize_t ReadVector(int descriptor, const iovec* pieces, int count);
+    virtual ssize_t WriteVector(int descriptor, const iovec* pieces, int count);
 
     // True when something of that name exists (a dangling symbolic link does not count).
     bool Exists(const std::string& path);
@@ -41,6 +46,8 @@ class PosixFileSystem final : public FileSystem {
     int Close(int descriptor) override;
     int Rename(const std::string& from, const std::string& to) override;
     int Remove(const std::string& path) override;
+    ssize_t ReadVector(int descriptor, const iovec* pieces, int count) override;
+    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override;
 };
 
 } // namespace kalvero

@@ -44,51 +44,69 @@ TEST(BlockKey, GrowsByOneByteAtEveryPowerOfTen) {
     }
 }
 
+// The run's fast coder against the reference functions, in both directions, for a short and a
+// full block and block numbers whose keys differ in length.
 TEST(CodeBlock, EncodeIsSwirlThenKeystreamAndDecodeUndoesIt) {
-    const ByteString key = BlockKey(ToByteString("schluessel"), 3);
-    const ByteString plain = PatternBytes(777);
-    RecordingObserver observer;
-    const CodedBlock encoded = CodeBlock(Direction::Encode, key, plain, observer);
-    EXPECT_EQ(encoded.sourceText, plain);
-    EXPECT_EQ(encoded.codedText,
-              AddKeystream(MakeKeystream(key, 777, {}), SwirlEncode(plain, key)));
+    const ByteString password = ToByteString("schluessel");
+    BlockCoder coder(password);
+    for (const std::int64_t number : {3, 10, 1234}) {
+        for (const std::size_t length : {std::size_t{777}, std::size_t{BlockSize}}) {
+            const ByteString key = BlockKey(password, number);
+            const ByteString plain = PatternBytes(length, static_cast<std::uint32_t>(number));
+            ByteString coded(length);
+            CodeBlock(coder, Direction::Encode, number, plain, coded);
+            EXPECT_EQ(coded, AddKeystream(MakeKeystream(key, static_cast<std::int64_t>(length), {}),
+                                          SwirlEncode(plain, key)))
+                << number << " " << length;
 
-    const CodedBlock decoded = CodeBlock(Direction::Decode, key, encoded.codedText, observer);
-    EXPECT_EQ(decoded.sourceText, plain);
-    EXPECT_EQ(decoded.codedText, encoded.codedText);
+            ByteString decoded(length);
+            CodeBlock(coder, Direction::Decode, number, coded, decoded);
+            EXPECT_EQ(decoded, plain) << number << " " << length;
+        }
+    }
 }
 
-TEST(CodeBlock, SetsBlackBeforeTheKeystreamWhenEncodingAndAfterItWhenDecoding) {
-    const ByteString key = BlockKey(ToByteString("farbe"), 1);
-    std::vector<std::string> keystreamColours;
-    MakeKeystream(key, 500, [&](const Colour& c) {
-        keystreamColours.push_back(RecordingObserver::ColourReport(c));
-    });
-    ASSERT_FALSE(keystreamColours.empty());
+TEST(BlockColours, AreBlackBeforeTheKeystreamsWhenEncodingAndAfterThemWhenDecoding) {
     const std::string black = RecordingObserver::ColourReport(Black);
-
-    RecordingObserver encoding;
-    CodeBlock(Direction::Encode, key, PatternBytes(500), encoding);
-    std::vector<std::string> expected{black};
-    expected.insert(expected.end(), keystreamColours.begin(), keystreamColours.end());
-    EXPECT_EQ(encoding.reports, expected);
-
-    RecordingObserver decoding;
-    CodeBlock(Direction::Decode, key, PatternBytes(500), decoding);
-    expected.assign(keystreamColours.begin(), keystreamColours.end());
-    expected.push_back(black);
-    EXPECT_EQ(decoding.reports, expected);
+    const auto reports = [](const std::vector<Colour>& colours) {
+        std::vector<std::string> texts;
+        for (const Colour& c : colours) {
+            texts.push_back(RecordingObserver::ColourReport(c));
+        }
+        return texts;
+    };
+    for (const char* password : {"a", "farbe", "ein recht langes passwort"}) {
+        for (const std::int64_t number : {1, 12, 100000}) {
+            for (const std::size_t length :
+                 {std::size_t{1}, std::size_t{3}, std::size_t{500}, std::size_t{BlockSize}}) {
+                const ByteString key = BlockKey(ToByteString(password), number);
+                std::vector<std::string> keystream;
+                MakeKeystream(key, static_cast<std::int64_t>(length), [&](const Colour& c) {
+                    keystream.push_back(RecordingObserver::ColourReport(c));
+                });
+                std::vector<std::string> encoding{black};
+                encoding.insert(encoding.end(), keystream.begin(), keystream.end());
+                std::vector<std::string> decoding = keystream;
+                decoding.push_back(black);
+                EXPECT_EQ(reports(BlockColours(Direction::Encode, key.size(), length)), encoding)
+                    << password << " " << number << " " << length;
+                EXPECT_EQ(reports(BlockColours(Direction::Decode, key.size(), length)), decoding)
+                    << password << " " << number << " " << length;
+            }
+        }
+    }
 }
 
 // The key does not mark where the password ends.
 TEST(CodeBlock, PasswordWithDigitOneAtBlockTwoCodesLikeThePasswordAtBlockTwelve) {
     const ByteString text = PatternBytes(1234, 7);
-    RecordingObserver observer;
-    const CodedBlock a =
-        CodeBlock(Direction::Encode, BlockKey(ToByteString("P1"), 2), text, observer);
-    const CodedBlock b =
-        CodeBlock(Direction::Encode, BlockKey(ToByteString("P"), 12), text, observer);
-    EXPECT_EQ(a.codedText, b.codedText);
+    BlockCoder withOne(ToByteString("P1"));
+    BlockCoder without(ToByteString("P"));
+    ByteString a(text.size());
+    ByteString b(text.size());
+    CodeBlock(withOne, Direction::Encode, 2, text, a);
+    CodeBlock(without, Direction::Encode, 12, text, b);
+    EXPECT_EQ(a, b);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "FaultyFileSystem.h"
 #include "Keystream.h"
+#include "KeystreamMixing.h"
 #include "RecordingObserver.h"
+#include "SwirlDecode.h"
+#include "SwirlEncode.h"
 #include "TestFiles.h"
 
 #include <cerrno>
@@ -26,17 +29,21 @@ using testing::WriteBytes;
 
 constexpr std::size_t B = BlockSize;
 
-// The coded file block by block, from the block coder alone.
+// The coded file block by block, from the reference functions of the cipher engine.
+ByteString ReferenceBlock(Direction direction, const ByteString& key, const ByteString& text) {
+    const ByteString keystream = MakeKeystream(key, static_cast<std::int64_t>(text.size()), {});
+    return direction == Direction::Encode ? AddKeystream(keystream, SwirlEncode(text, key))
+                                          : SwirlDecode(SubtractKeystream(keystream, text), key);
+}
+
 ByteString ReferenceCoding(Direction direction, const ByteString& password,
                            const ByteString& input) {
     ByteString result;
-    RecordingObserver ignored;
     for (std::size_t start = 0, number = 1; start < input.size(); start += B, ++number) {
         const std::size_t n = std::min(B, input.size() - start);
-        const CodedBlock block =
-            CodeBlock(direction, BlockKey(password, static_cast<std::int64_t>(number)),
-                      ByteString(input.begin() + start, input.begin() + start + n), ignored);
-        const ByteString& out = direction == Direction::Encode ? block.codedText : block.sourceText;
+        const ByteString out =
+            ReferenceBlock(direction, BlockKey(password, static_cast<std::int64_t>(number)),
+                           ByteString(input.begin() + start, input.begin() + start + n));
         result.insert(result.end(), out.begin(), out.end());
     }
     return result;
@@ -158,18 +165,19 @@ struct ReportCase {
     std::size_t size;
 };
 
-class ReportSequence : public BlockFileCodecTest,
-                       public ::testing::WithParamInterface<std::tuple<ReportCase, Direction>> {};
+class ReportSequence
+    : public BlockFileCodecTest,
+      public ::testing::WithParamInterface<std::tuple<ReportCase, Direction, unsigned>> {};
 
 TEST_P(ReportSequence, FollowsTheBlocksAndEndsWithTheEmptyRead) {
-    const auto [c, direction] = GetParam();
+    const auto [c, direction, threads] = GetParam();
     const ByteString input = PatternBytes(c.size, 3);
     WriteBytes(plainPath, input);
     RecordingObserver observer;
     BlockFileCodec codec;
     codec.OpenInput(plainPath);
     codec.CreateOutput(codedPath);
-    ASSERT_EQ(codec.RunBlocks(direction, password, observer), RunOutcome::Complete);
+    ASSERT_EQ(codec.RunBlocks(direction, password, observer, threads), RunOutcome::Complete);
 
     EXPECT_EQ(observer.reports, ExpectedReports(direction, password, c.size));
     // The texts shown are the plain and the coded form of each block, in both directions.
@@ -195,10 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          ReportCase{"block_and_one", B + 1},
                                          ReportCase{"several_blocks", 4 * B + 17},
                                          ReportCase{"empty", 0}),
-                       ::testing::Values(Direction::Encode, Direction::Decode)),
+                       ::testing::Values(Direction::Encode, Direction::Decode),
+                       ::testing::Values(1u, 4u)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == Direction::Encode ? "_encode" : "_decode");
+               (std::get<1>(info.param) == Direction::Encode ? "_encode" : "_decode") +
+               "_threads_" + std::to_string(std::get<2>(info.param));
     });
 
 TEST_F(BlockFileCodecTest, OneByteRunsTheLoopTwiceWithKeyEndingInOne) {
@@ -210,8 +220,7 @@ TEST_F(BlockFileCodecTest, OneByteRunsTheLoopTwiceWithKeyEndingInOne) {
     ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
     EXPECT_EQ(std::count(observer.reports.begin(), observer.reports.end(), "events"), 2);
     EXPECT_EQ(ReadBytes(codedPath),
-              CodeBlock(Direction::Encode, ToByteString("geheim1"), ToByteString("x"), observer)
-                  .codedText);
+              ReferenceBlock(Direction::Encode, ToByteString("geheim1"), ToByteString("x")));
 }
 
 TEST_F(BlockFileCodecTest, EmptyInputGivesEmptyOutputAndFullProgress) {
@@ -313,27 +322,64 @@ TEST_F(BlockFileCodecTest, AnExistingOutputIsEmptiedFirst) {
 
 enum class Stage { OpenInput, CreateOutput, RunBlocks };
 
+// Where the reports of a run that fails stop: before the failing block's reports when its read
+// fails, after its ShowBlock when its write fails, after its event pass when its write is short;
+// a failure outside the blocks stops none of them.
+enum class Stop { BeforeBlock, AfterShowBlock, AfterBlock, AfterAll };
+
+// The reports of a fault-free run cut where a run that stops at block `block` (from 1) stops.
+std::vector<std::string> ReportsUntil(const std::vector<std::string>& all, Stop stop,
+                                      std::size_t block) {
+    if (stop == Stop::AfterAll) {
+        return all;
+    }
+    std::vector<std::string> kept;
+    std::size_t blocksShown = 0;
+    for (const std::string& report : all) {
+        if (report.starts_with("progress") && stop == Stop::BeforeBlock &&
+            blocksShown + 1 == block) {
+            break;
+        }
+        kept.push_back(report);
+        if (report.starts_with("block")) {
+            ++blocksShown;
+            if (stop == Stop::AfterShowBlock && blocksShown == block) {
+                break;
+            }
+        }
+        if (report == "events" && stop == Stop::AfterBlock && blocksShown == block) {
+            break;
+        }
+    }
+    return kept;
+}
+
 struct FaultCase {
     const char* name;
-    Call call;
-    int nth;
+    std::function<void(FaultyFileSystem&, int errorCode)> inject;
     int errorCode;
     FileOperation operation;
     bool onInput; // the error names the input, else the output
     Stage stage;
-    int blocksKept; // blocks of the output that stay; -1: no output file
-    int readCalls;  // reads of the file layer in all (a short last block takes two); -1: any
+    std::size_t block;        // the block the run stops at, from 1; 0 when it stops at none
+    std::ptrdiff_t bytesKept; // the output's length after the failure; -1: no output file
 };
 
-constexpr std::size_t smallRun = 2 * B + 100; // three blocks, four reads, three writes
+Stop StopOf(const FaultCase& c) {
+    if (c.block == 0) {
+        return Stop::AfterAll;
+    }
+    return c.operation == FileOperation::Read ? Stop::BeforeBlock : Stop::AfterShowBlock;
+}
 
-class FileFaults : public ::testing::TestWithParam<FaultCase> {
+constexpr std::size_t smallRun = 2 * B + 100; // three blocks, the last of 100 bytes
+
+class FileFaults : public ::testing::TestWithParam<std::tuple<FaultCase, unsigned>> {
   protected:
     // Runs until the fault; gives the error, checks that nothing stays open.
     FileError RunUntilFault(OutputMode mode) {
-        const FaultCase& c = GetParam();
-        files.FailAt(c.call, c.nth, c.errorCode);
-        RecordingObserver observer;
+        const auto& [c, threads] = GetParam();
+        c.inject(files, c.errorCode);
         BlockFileCodec codec(files);
         try {
             codec.OpenInput(plainPath);
@@ -346,7 +392,7 @@ class FileFaults : public ::testing::TestWithParam<FaultCase> {
                 throw;
             }
             EXPECT_NE(c.stage, Stage::CreateOutput);
-            (void)codec.RunBlocks(Direction::Encode, password, observer);
+            (void)codec.RunBlocks(Direction::Encode, password, observer, threads);
         } catch (const FileError& error) {
             EXPECT_EQ(files.OpenDescriptors(), 0u);
             return error;
@@ -356,14 +402,18 @@ class FileFaults : public ::testing::TestWithParam<FaultCase> {
     }
 
     void CheckError(const FileError& error) {
-        const FaultCase& c = GetParam();
+        const FaultCase& c = std::get<0>(GetParam());
         EXPECT_EQ(error.Operation(), c.operation);
         EXPECT_EQ(error.Path(), c.onInput ? plainPath : codedPath);
         EXPECT_EQ(error.ErrorCode(), c.errorCode);
         EXPECT_EQ(ReadBytes(plainPath), plain);
-        // No read after a failed read or write.
-        if (c.readCalls >= 0) {
-            EXPECT_EQ(files.Count(Call::Read), c.readCalls);
+        EXPECT_EQ(files.TransfersAfterFault(), 0);
+        if (c.stage == Stage::RunBlocks) {
+            EXPECT_EQ(observer.reports,
+                      ReportsUntil(ExpectedReports(Direction::Encode, password, smallRun),
+                                   StopOf(c), c.block));
+        } else {
+            EXPECT_TRUE(observer.reports.empty());
         }
     }
 
@@ -373,49 +423,66 @@ class FileFaults : public ::testing::TestWithParam<FaultCase> {
     const ByteString password = ToByteString("geheim");
     const ByteString plain = PatternBytes(smallRun, 4);
     FaultyFileSystem files;
+    RecordingObserver observer;
 };
+
+std::string FaultCaseName(const ::testing::TestParamInfo<std::tuple<FaultCase, unsigned>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_threads_" +
+           std::to_string(std::get<1>(info.param));
+}
 
 class DirectOutputFaults : public FileFaults {};
 
 TEST_P(DirectOutputFaults, EndTheRunKeepWhatWasWrittenAndReadNoFurther) {
-    const FaultCase& c = GetParam();
+    const FaultCase& c = std::get<0>(GetParam());
     WriteBytes(plainPath, plain);
     const FileError error = RunUntilFault(OutputMode::Direct);
     CheckError(error);
-    if (c.blocksKept < 0) {
+    if (c.bytesKept < 0) {
         EXPECT_FALSE(std::filesystem::exists(codedPath));
         return;
     }
     const ByteString full = ReferenceCoding(Direction::Encode, password, plain);
-    const std::size_t kept = std::min(full.size(), static_cast<std::size_t>(c.blocksKept) * B);
-    EXPECT_EQ(ReadBytes(codedPath), ByteString(full.begin(), full.begin() + kept));
+    EXPECT_EQ(ReadBytes(codedPath), ByteString(full.begin(), full.begin() + c.bytesKept));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryOperation, DirectOutputFaults,
-    ::testing::Values(
-        FaultCase{"open_input", Call::Open, 1, EACCES, FileOperation::Open, true, Stage::OpenInput,
-                  -1, -1},
-        FaultCase{"size_input", Call::StatusOfOpen, 1, EIO, FileOperation::Size, true,
-                  Stage::OpenInput, -1, -1},
-        FaultCase{"create_output", Call::Open, 2, EROFS, FileOperation::Create, false,
-                  Stage::CreateOutput, -1, -1},
-        FaultCase{"read_1", Call::Read, 1, EIO, FileOperation::Read, true, Stage::RunBlocks, 0, 1},
-        FaultCase{"read_2", Call::Read, 2, EIO, FileOperation::Read, true, Stage::RunBlocks, 1, 2},
-        FaultCase{"read_3", Call::Read, 3, EIO, FileOperation::Read, true, Stage::RunBlocks, 2, 3},
-        FaultCase{"final_empty_read", Call::Read, 5, EIO, FileOperation::Read, true,
-                  Stage::RunBlocks, 3, 5},
-        FaultCase{"write_1", Call::Write, 1, EIO, FileOperation::Write, false, Stage::RunBlocks, 0,
-                  1},
-        FaultCase{"write_2", Call::Write, 2, ENOSPC, FileOperation::Write, false, Stage::RunBlocks,
-                  1, 2},
-        FaultCase{"write_3", Call::Write, 3, EDQUOT, FileOperation::Write, false, Stage::RunBlocks,
-                  2, 4},
-        FaultCase{"close_input", Call::Close, 1, EIO, FileOperation::Close, true, Stage::RunBlocks,
-                  3, -1},
-        FaultCase{"close_output", Call::Close, 2, EIO, FileOperation::Close, false,
-                  Stage::RunBlocks, 3, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            FaultCase{"open_input", [](auto& f, int e) { f.FailAt(Call::Open, 1, e); }, EACCES,
+                      FileOperation::Open, true, Stage::OpenInput, 0, -1},
+            FaultCase{"size_input", [](auto& f, int e) { f.FailAt(Call::StatusOfOpen, 1, e); }, EIO,
+                      FileOperation::Size, true, Stage::OpenInput, 0, -1},
+            FaultCase{"create_output", [](auto& f, int e) { f.FailAt(Call::Open, 2, e); }, EROFS,
+                      FileOperation::Create, false, Stage::CreateOutput, 0, -1},
+            FaultCase{"first_read_call", [](auto& f, int e) { f.FailAt(Call::Read, 1, e); }, EIO,
+                      FileOperation::Read, true, Stage::RunBlocks, 1, 0},
+            FaultCase{"read_in_block_1", [](auto& f, int e) { f.FailReadAt(17, e); }, EIO,
+                      FileOperation::Read, true, Stage::RunBlocks, 1, 0},
+            FaultCase{"read_at_start_of_block_2", [](auto& f, int e) { f.FailReadAt(B, e); }, EIO,
+                      FileOperation::Read, true, Stage::RunBlocks, 2, B},
+            FaultCase{"read_in_block_3", [](auto& f, int e) { f.FailReadAt(2 * B + 50, e); }, EIO,
+                      FileOperation::Read, true, Stage::RunBlocks, 3, 2 * B},
+            // The read that would find the end of the input belongs to the short last block.
+            FaultCase{"read_at_end", [](auto& f, int e) { f.FailReadAt(smallRun, e); }, EIO,
+                      FileOperation::Read, true, Stage::RunBlocks, 3, 2 * B},
+            FaultCase{"first_write_call", [](auto& f, int e) { f.FailAt(Call::Write, 1, e); }, EIO,
+                      FileOperation::Write, false, Stage::RunBlocks, 1, 0},
+            FaultCase{"write_in_block_1", [](auto& f, int e) { f.FailWriteAt(5, e); }, EIO,
+                      FileOperation::Write, false, Stage::RunBlocks, 1, 5},
+            FaultCase{"write_at_start_of_block_2", [](auto& f, int e) { f.FailWriteAt(B, e); },
+                      ENOSPC, FileOperation::Write, false, Stage::RunBlocks, 2, B},
+            FaultCase{"write_in_block_2", [](auto& f, int e) { f.FailWriteAt(B + 5, e); }, EIO,
+                      FileOperation::Write, false, Stage::RunBlocks, 2, B + 5},
+            FaultCase{"write_at_start_of_block_3", [](auto& f, int e) { f.FailWriteAt(2 * B, e); },
+                      EDQUOT, FileOperation::Write, false, Stage::RunBlocks, 3, 2 * B},
+            FaultCase{"close_input", [](auto& f, int e) { f.FailAt(Call::Close, 1, e); }, EIO,
+                      FileOperation::Close, true, Stage::RunBlocks, 0, smallRun},
+            FaultCase{"close_output", [](auto& f, int e) { f.FailAt(Call::Close, 2, e); }, EIO,
+                      FileOperation::Close, false, Stage::RunBlocks, 0, smallRun}),
+        ::testing::Values(1u, 3u)),
+    FaultCaseName);
 
 // With an output that is replaced at the end, every failure leaves the old file as it was.
 class ReplacedOutputFaults : public FileFaults {};
@@ -433,27 +500,31 @@ TEST_P(ReplacedOutputFaults, LeaveTheOldOutputAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryOperation, ReplacedOutputFaults,
-    ::testing::Values(
-        FaultCase{"create_temporary", Call::Open, 2, EACCES, FileOperation::Create, false,
-                  Stage::CreateOutput, 0, -1},
-        FaultCase{"keep_permissions", Call::ChangeMode, 1, EPERM, FileOperation::Permissions, false,
-                  Stage::CreateOutput, 0, -1},
-        FaultCase{"read_2", Call::Read, 2, EIO, FileOperation::Read, true, Stage::RunBlocks, 0, 2},
-        FaultCase{"write_3", Call::Write, 3, EIO, FileOperation::Write, false, Stage::RunBlocks, 0,
-                  4},
-        FaultCase{"close_input", Call::Close, 1, EIO, FileOperation::Close, true, Stage::RunBlocks,
-                  0, -1},
-        FaultCase{"sync", Call::Sync, 1, EIO, FileOperation::Sync, false, Stage::RunBlocks, 0, -1},
-        FaultCase{"close_temporary", Call::Close, 2, ENOSPC, FileOperation::Close, false,
-                  Stage::RunBlocks, 0, -1},
-        FaultCase{"rename", Call::Rename, 1, EXDEV, FileOperation::Rename, false, Stage::RunBlocks,
-                  0, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            FaultCase{"create_temporary", [](auto& f, int e) { f.FailAt(Call::Open, 2, e); },
+                      EACCES, FileOperation::Create, false, Stage::CreateOutput, 0, 0},
+            FaultCase{"keep_permissions", [](auto& f, int e) { f.FailAt(Call::ChangeMode, 1, e); },
+                      EPERM, FileOperation::Permissions, false, Stage::CreateOutput, 0, 0},
+            FaultCase{"read_in_block_2", [](auto& f, int e) { f.FailReadAt(B + 5, e); }, EIO,
+                      FileOperation::Read, true, Stage::RunBlocks, 2, 0},
+            FaultCase{"write_in_block_3", [](auto& f, int e) { f.FailWriteAt(2 * B + 5, e); }, EIO,
+                      FileOperation::Write, false, Stage::RunBlocks, 3, 0},
+            FaultCase{"close_input", [](auto& f, int e) { f.FailAt(Call::Close, 1, e); }, EIO,
+                      FileOperation::Close, true, Stage::RunBlocks, 0, 0},
+            FaultCase{"sync", [](auto& f, int e) { f.FailAt(Call::Sync, 1, e); }, EIO,
+                      FileOperation::Sync, false, Stage::RunBlocks, 0, 0},
+            FaultCase{"close_temporary", [](auto& f, int e) { f.FailAt(Call::Close, 2, e); },
+                      ENOSPC, FileOperation::Close, false, Stage::RunBlocks, 0, 0},
+            FaultCase{"rename", [](auto& f, int e) { f.FailAt(Call::Rename, 1, e); }, EXDEV,
+                      FileOperation::Rename, false, Stage::RunBlocks, 0, 0}),
+        ::testing::Values(1u, 3u)),
+    FaultCaseName);
 
 TEST_F(BlockFileCodecTest, AFailedReplacementOfANewNameLeavesNoFile) {
     WriteBytes(plainPath, PatternBytes(smallRun));
     FaultyFileSystem files;
-    files.FailAt(Call::Read, 2, EIO);
+    files.FailReadAt(B + 5, EIO);
     RecordingObserver observer;
     BlockFileCodec codec(files);
     codec.OpenInput(plainPath);
@@ -462,22 +533,27 @@ TEST_F(BlockFileCodecTest, AFailedReplacementOfANewNameLeavesNoFile) {
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain"}));
 }
 
-// An observer that fails (a front end's interruption) cleans up like a file error.
+// An observer that fails (a front end's interruption) cleans up like a file error, also while
+// worker threads still have blocks in hand.
 TEST_F(BlockFileCodecTest, AnObserverExceptionClosesFilesAndDropsTheReplacement) {
     struct Interrupting : RecordingObserver {
         void ProcessEvents() override { throw std::runtime_error("interrupted"); }
-    } observer;
+    };
     WriteBytes(plainPath, PatternBytes(smallRun));
-    WriteBytes(codedPath, ToByteString("old"));
-    FaultyFileSystem files;
-    BlockFileCodec codec(files);
-    codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
-    EXPECT_TRUE(codec.TemporaryOutputPath().has_value());
-    EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer), std::runtime_error);
-    EXPECT_EQ(files.OpenDescriptors(), 0u);
-    EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "plain"}));
+    for (const unsigned threads : {1u, 4u}) {
+        WriteBytes(codedPath, ToByteString("old"));
+        Interrupting observer;
+        FaultyFileSystem files;
+        BlockFileCodec codec(files);
+        codec.OpenInput(plainPath);
+        codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+        EXPECT_TRUE(codec.TemporaryOutputPath().has_value());
+        EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer, threads),
+                     std::runtime_error);
+        EXPECT_EQ(files.OpenDescriptors(), 0u);
+        EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
+        EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "plain"}));
+    }
 }
 
 TEST_F(BlockFileCodecTest, ClosingBeforeTheRunDropsTheReplacement) {
@@ -503,9 +579,10 @@ TEST_F(BlockFileCodecTest, AShortWriteEndsTheRunAsIncomplete) {
     codec.OpenInput(plainPath);
     codec.CreateOutput(codedPath);
     EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Incomplete);
-    EXPECT_EQ(files.Count(Call::Read), 2); // nothing read after the short block
+    EXPECT_EQ(files.TransfersAfterFault(), 0); // nothing read or written after the short block
     EXPECT_EQ(files.OpenDescriptors(), 0u);
-    EXPECT_EQ(observer.reports.back(), "events");
+    EXPECT_EQ(observer.reports, ReportsUntil(ExpectedReports(Direction::Encode, password, smallRun),
+                                             Stop::AfterBlock, 2));
     const ByteString full = ReferenceCoding(Direction::Encode, password, plain);
     EXPECT_EQ(ReadBytes(codedPath), ByteString(full.begin(), full.begin() + B + 50));
 }
@@ -592,7 +669,7 @@ TEST_P(SameFile, KeepsTheInputWhenTheRunFails) {
     const std::string output = c.outputName(folder, plainPath);
     const auto entriesBefore = folder.Entries();
     FaultyFileSystem files;
-    files.FailAt(Call::Write, 2, EIO);
+    files.FailWriteAt(B + 1, EIO);
     RecordingObserver observer;
     BlockFileCodec codec(files);
     codec.OpenInput(plainPath);

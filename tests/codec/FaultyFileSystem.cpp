@@ -2,8 +2,32 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unistd.h>
 
 namespace kalvero::testing {
+
+namespace {
+
+// The first `limit` bytes of the pieces.
+std::vector<iovec> Cut(const iovec* pieces, int count, std::size_t limit) {
+    std::vector<iovec> cut;
+    for (int i = 0; i < count && limit > 0; ++i) {
+        const std::size_t length = std::min(limit, pieces[i].iov_len);
+        cut.push_back(iovec{pieces[i].iov_base, length});
+        limit -= length;
+    }
+    return cut;
+}
+
+std::size_t Total(const iovec* pieces, int count) {
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        total += pieces[i].iov_len;
+    }
+    return total;
+}
+
+} // namespace
 
 void FaultyFileSystem::FailAt(Call call, int nth, int errorCode) {
     failingCall_ = call;
@@ -11,13 +35,59 @@ void FaultyFileSystem::FailAt(Call call, int nth, int errorCode) {
     failingError_ = errorCode;
 }
 
+void FaultyFileSystem::FailReadAt(std::size_t offset, int errorCode) {
+    readDamage_ = Damage{offset, errorCode};
+}
+
+void FaultyFileSystem::FailWriteAt(std::size_t offset, int errorCode) {
+    writeDamage_ = Damage{offset, errorCode};
+}
+
 bool FaultyFileSystem::Fails(Call call) {
     const int count = ++counts_[static_cast<std::size_t>(call)];
     if (failingCall_ == call && count == failingNth_) {
         errno = failingError_;
+        if (call == Call::Read || call == Call::Write) {
+            NoteFailure(call == Call::Write);
+        }
         return true;
     }
     return false;
+}
+
+void FaultyFileSystem::CountTransfer(bool writing) {
+    if (writeFailed_ || (readFailed_ && !writing)) {
+        ++transfersAfterFault_;
+    }
+}
+
+std::size_t FaultyFileSystem::Allowed(int descriptor, std::size_t wanted,
+                                      const std::optional<Damage>& damage, bool writing) {
+    std::size_t allowed = wanted;
+    if (damage) {
+        const off_t position = ::lseek(descriptor, 0, SEEK_CUR);
+        if (position >= 0) {
+            const auto at = static_cast<std::size_t>(position);
+            if (at == damage->offset) {
+                NoteFailure(writing);
+                errno = damage->errorCode;
+                return 0;
+            }
+            if (at < damage->offset && damage->offset - at < allowed) {
+                allowed = damage->offset - at;
+            }
+        }
+    }
+    if (writing && capacity_) {
+        const std::size_t room = *capacity_ - std::min(written_, *capacity_);
+        if (room == 0) {
+            NoteFailure(true);
+            errno = ENOSPC;
+            return 0;
+        }
+        allowed = std::min(allowed, room);
+    }
+    return allowed;
 }
 
 int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
@@ -41,22 +111,45 @@ int FaultyFileSystem::StatusOfOpen(int descriptor, struct stat& status) {
 }
 
 ssize_t FaultyFileSystem::Read(int descriptor, void* buffer, std::size_t count) {
-    return Fails(Call::Read) ? -1 : real_.Read(descriptor, buffer, count);
+    const iovec piece{buffer, count};
+    return ReadVector(descriptor, &piece, 1);
 }
 
 ssize_t FaultyFileSystem::Write(int descriptor, const void* buffer, std::size_t count) {
+    const iovec piece{const_cast<void*>(buffer), count};
+    return WriteVector(descriptor, &piece, 1);
+}
+
+ssize_t FaultyFileSystem::ReadVector(int descriptor, const iovec* pieces, int count) {
+    CountTransfer(false);
+    if (Fails(Call::Read)) {
+        return -1;
+    }
+    const std::size_t wanted = Total(pieces, count);
+    const std::size_t allowed = Allowed(descriptor, wanted, readDamage_, false);
+    if (allowed == 0 && wanted > 0) {
+        return -1;
+    }
+    const std::vector<iovec> cut = Cut(pieces, count, allowed);
+    const ssize_t n = real_.ReadVector(descriptor, cut.data(), static_cast<int>(cut.size()));
+    if (n > 0) {
+        read_ += static_cast<std::size_t>(n);
+    }
+    return n;
+}
+
+ssize_t FaultyFileSystem::WriteVector(int descriptor, const iovec* pieces, int count) {
+    CountTransfer(true);
     if (Fails(Call::Write)) {
         return -1;
     }
-    if (capacity_) {
-        const std::size_t room = *capacity_ - std::min(written_, *capacity_);
-        if (room == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        count = std::min(count, room);
+    const std::size_t wanted = Total(pieces, count);
+    const std::size_t allowed = Allowed(descriptor, wanted, writeDamage_, true);
+    if (allowed == 0 && wanted > 0) {
+        return -1;
     }
-    const ssize_t n = real_.Write(descriptor, buffer, count);
+    const std::vector<iovec> cut = Cut(pieces, count, allowed);
+    const ssize_t n = real_.WriteVector(descriptor, cut.data(), static_cast<int>(cut.size()));
     if (n > 0) {
         written_ += static_cast<std::size_t>(n);
     }

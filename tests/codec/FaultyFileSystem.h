@@ -1,5 +1,6 @@
-// The real file system with faults on request: any one call fails with a chosen error code, or
-// the medium fills up after a given number of bytes. Counts calls and open descriptors.
+// The real file system with faults on request: any one call fails with a chosen error code, a
+// read or write fails where it reaches a chosen byte of the file, or the medium fills up after a
+// given number of bytes. Counts calls, bytes and open descriptors.
 #pragma once
 
 #include "FileSystem.h"
@@ -16,8 +17,8 @@ enum class Call {
     Open,
     Status,
     StatusOfOpen,
-    Read,
-    Write,
+    Read,  // Read and ReadVector
+    Write, // Write and WriteVector
     Sync,
     ChangeMode,
     Close,
@@ -29,10 +30,17 @@ class FaultyFileSystem final : public FileSystem {
   public:
     // The nth call (from 1) of `call` fails with `errorCode`.
     void FailAt(Call call, int nth, int errorCode);
+    // A damaged place in a file: a read or write that would reach byte `offset` (from 0) stops
+    // short of it, and one that starts there fails with `errorCode`.
+    void FailReadAt(std::size_t offset, int errorCode);
+    void FailWriteAt(std::size_t offset, int errorCode);
     // Writes accept `bytes` in all; past that they take what fits, then fail with ENOSPC.
     void FullAfter(std::size_t bytes) { capacity_ = bytes; }
 
     int Count(Call call) const { return counts_[static_cast<std::size_t>(call)]; }
+    // Reads tried after a read or write failed, and writes tried after a write failed.
+    int TransfersAfterFault() const { return transfersAfterFault_; }
+    std::size_t BytesRead() const { return read_; }
     std::size_t OpenDescriptors() const { return open_.size(); }
     const std::vector<int>& OpenFlags() const { return openFlags_; }
 
@@ -46,18 +54,37 @@ class FaultyFileSystem final : public FileSystem {
     int Close(int descriptor) override;
     int Rename(const std::string& from, const std::string& to) override;
     int Remove(const std::string& path) override;
+    ssize_t ReadVector(int descriptor, const iovec* pieces, int count) override;
+    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override;
 
   private:
+    struct Damage {
+        std::size_t offset;
+        int errorCode;
+    };
+
     // Counts the call; true (with errno set) when it is the one to fail.
     bool Fails(Call call);
+    void NoteFailure(bool writing) { (writing ? writeFailed_ : readFailed_) = true; }
+    // The bytes a transfer of `wanted` bytes at the descriptor's position may move before it
+    // meets `damage` or the full medium; 0 with errno set when it fails at once.
+    std::size_t Allowed(int descriptor, std::size_t wanted, const std::optional<Damage>& damage,
+                        bool writing);
+    void CountTransfer(bool writing);
 
     PosixFileSystem real_;
     std::array<int, 10> counts_{};
     std::optional<Call> failingCall_;
     int failingNth_ = 0;
     int failingError_ = 0;
+    std::optional<Damage> readDamage_;
+    std::optional<Damage> writeDamage_;
     std::optional<std::size_t> capacity_;
     std::size_t written_ = 0;
+    std::size_t read_ = 0;
+    bool readFailed_ = false;
+    bool writeFailed_ = false;
+    int transfersAfterFault_ = 0;
     std::set<int> open_;
     std::vector<int> openFlags_;
 };

@@ -1,0 +1,106 @@
+#include "BlockBatch.h"
+
+#include "FileError.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kalvero {
+
+namespace {
+
+// Moves the front of `pieces` past `bytes` transferred bytes; gives the pieces completed.
+std::size_t Advance(std::span<iovec> pieces, std::size_t bytes) {
+    std::size_t done = 0;
+    while (bytes > 0) {
+        iovec& piece = pieces[done];
+        const std::size_t taken = std::min(bytes, piece.iov_len);
+        piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + taken;
+        piece.iov_len -= taken;
+        bytes -= taken;
+        if (piece.iov_len == 0) {
+            ++done;
+        }
+    }
+    return done;
+}
+
+} // namespace
+
+void BlockBatch::Read(ByteFile& input, std::int64_t firstNumber, std::size_t count) {
+    if (count > MaxBlocks) {
+        throw std::invalid_argument("a batch holds at most MaxBlocks blocks");
+    }
+    firstNumber_ = firstNumber;
+    count_ = 0;
+    inputEnded_ = false;
+    readFailure_ = nullptr;
+    coding = {};
+
+    std::array<iovec, MaxBlocks> pieces{};
+    for (std::size_t i = 0; i < count; ++i) {
+        texts_[i].resize(BlockSize);
+        pieces[i] = iovec{texts_[i].data(), texts_[i].size()};
+    }
+    std::size_t full = 0;
+    while (full < count) {
+        std::size_t n = 0;
+        try {
+            n = input.ReadSome(std::span(pieces).subspan(full, count - full));
+        } catch (const FileError&) {
+            readFailure_ = std::current_exception(); // the bytes of the block in hand are lost
+            break;
+        }
+        if (n == 0) {
+            inputEnded_ = true;
+            const std::size_t part = BlockSize - pieces[full].iov_len;
+            if (part > 0) {
+                texts_[full].resize(part);
+                ++full;
+            }
+            break;
+        }
+        full += Advance(std::span(pieces).subspan(full, count - full), n);
+    }
+    count_ = full;
+    for (std::size_t i = 0; i < count_; ++i) {
+        results_[i].resize(texts_[i].size());
+    }
+}
+
+void BlockBatch::Code(BlockCoder& coder, Direction direction, std::size_t first,
+                      std::size_t count) {
+    for (std::size_t i = first; i < first + count; ++i) {
+        CodeBlock(coder, direction, firstNumber_ + static_cast<std::int64_t>(i), texts_[i],
+                  results_[i]);
+    }
+}
+
+BlockBatch::Written BlockBatch::Write(ByteFile& output) {
+    std::array<iovec, MaxBlocks> pieces{};
+    for (std::size_t i = 0; i < count_; ++i) {
+        pieces[i] = iovec{results_[i].data(), results_[i].size()};
+    }
+    Written written;
+    while (written.whole < count_) {
+        const std::span<iovec> rest =
+            std::span(pieces).subspan(written.whole, count_ - written.whole);
+        std::size_t n = 0;
+        try {
+            n = output.WriteSome(rest);
+        } catch (const FileError& error) {
+            const bool partOfBlockTaken = rest.front().iov_len < results_[written.whole].size();
+            if (!(partOfBlockTaken && MeansMediumFull(error.ErrorCode()))) {
+                written.failure = std::current_exception();
+            }
+            return written;
+        }
+        if (n == 0) {
+            return written; // the output takes nothing more: a short write
+        }
+        written.whole += Advance(rest, n);
+    }
+    return written;
+}
+
+} // namespace kalvero
