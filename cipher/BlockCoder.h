@@ -16,6 +16,8 @@ namespace kalvero {
 
 // One per run and per thread: it keeps the composed tables of the lengths it has coded (at most
 // two, enough for the full blocks and the last one) and buffers reused from block to block.
+// Block numbers that share all but their last digit with the previous call reuse its tables, so
+// ascending runs of block numbers are the cheapest order.
 class BlockCoder {
   public:
     // The password must not be empty (the caller applies the default password).
