@@ -368,6 +368,9 @@ std::span<const std::uint8_t> GrowStreamInto(std::span<const std::uint8_t> key, 
     // Start lengths are 6 or more, so groups have 3 to 8 lanes.
     const GrowFunction grow =
         PickGrowth(lanes, offset, (startLength + offset) / lanes, std::make_index_sequence<6>{});
+    if (grow == nullptr) {
+        throw std::logic_error("no stream growth for a key of this length");
+    }
     grow(s, s + finalLength + WordLanes, keyLength, startLength, finalLength);
     return {s, finalLength};
 }
