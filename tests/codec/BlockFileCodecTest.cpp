@@ -1,5 +1,6 @@
 #include "BlockFileCodec.h"
 
+#include "ExpectedReports.h"
 #include "FaultyFileSystem.h"
 #include "Keystream.h"
 #include "KeystreamMixing.h"
@@ -20,11 +21,14 @@ namespace kalvero {
 namespace {
 
 using testing::Call;
+using testing::ExpectedReports;
 using testing::FaultyFileSystem;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RecordingObserver;
+using testing::ReportsUntil;
 using testing::ScratchFolder;
+using testing::Stop;
 using testing::WriteBytes;
 
 constexpr std::size_t B = BlockSize;
@@ -130,34 +134,6 @@ TEST_F(BlockFileCodecTest, BlockKeysDoNotMarkWherePasswordEnds) {
     const ByteString a = Encoded(twelve, ToByteString("P"));
     const ByteString b = Encoded(two, ToByteString("P1"));
     EXPECT_EQ(ByteString(a.end() - B, a.end()), ByteString(b.end() - B, b.end()));
-}
-
-// The reports of one run: per block the progress, the colours, the block and one event pass;
-// then the final read of 0 bytes with its own progress and event pass.
-std::vector<std::string> ExpectedReports(Direction direction, const ByteString& password,
-                                         std::size_t size) {
-    std::vector<std::string> reports;
-    const std::string black = RecordingObserver::ColourReport(Black);
-    std::size_t total = 0;
-    for (std::int64_t number = 1; total < size; ++number) {
-        const std::size_t n = std::min(B, size - total);
-        total += n;
-        reports.push_back("progress " + std::to_string(total * 100 / size));
-        if (direction == Direction::Encode) {
-            reports.push_back(black);
-        }
-        MakeKeystream(
-            BlockKey(password, number), static_cast<std::int64_t>(n),
-            [&](const Colour& c) { reports.push_back(RecordingObserver::ColourReport(c)); });
-        if (direction == Direction::Decode) {
-            reports.push_back(black);
-        }
-        reports.push_back("block " + std::to_string(n));
-        reports.push_back("events");
-    }
-    reports.push_back("progress 100");
-    reports.push_back("events");
-    return reports;
 }
 
 struct ReportCase {
@@ -322,38 +298,6 @@ TEST_F(BlockFileCodecTest, AnExistingOutputIsEmptiedFirst) {
 
 enum class Stage { OpenInput, CreateOutput, RunBlocks };
 
-// Where the reports of a run that fails stop: before the failing block's reports when its read
-// fails, after its ShowBlock when its write fails, after its event pass when its write is short;
-// a failure outside the blocks stops none of them.
-enum class Stop { BeforeBlock, AfterShowBlock, AfterBlock, AfterAll };
-
-// The reports of a fault-free run cut where a run that stops at block `block` (from 1) stops.
-std::vector<std::string> ReportsUntil(const std::vector<std::string>& all, Stop stop,
-                                      std::size_t block) {
-    if (stop == Stop::AfterAll) {
-        return all;
-    }
-    std::vector<std::string> kept;
-    std::size_t blocksShown = 0;
-    for (const std::string& report : all) {
-        if (report.starts_with("progress") && stop == Stop::BeforeBlock &&
-            blocksShown + 1 == block) {
-            break;
-        }
-        kept.push_back(report);
-        if (report.starts_with("block")) {
-            ++blocksShown;
-            if (stop == Stop::AfterShowBlock && blocksShown == block) {
-                break;
-            }
-        }
-        if (report == "events" && stop == Stop::AfterBlock && blocksShown == block) {
-            break;
-        }
-    }
-    return kept;
-}
-
 struct FaultCase {
     const char* name;
     std::function<void(FaultyFileSystem&, int errorCode)> inject;
@@ -364,6 +308,10 @@ struct FaultCase {
     std::size_t block;        // the block the run stops at, from 1; 0 when it stops at none
     std::ptrdiff_t bytesKept; // the output's length after the failure; -1: no output file
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 Stop StopOf(const FaultCase& c) {
     if (c.block == 0) {
@@ -565,6 +513,55 @@ TEST_F(BlockFileCodecTest, ClosingBeforeTheRunDropsTheReplacement) {
     codec.CloseFiles();
     EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "plain"}));
+}
+
+// A file layer that knows single buffers only and moves few bytes per call, as a pipe or a slow
+// device may: blocks are still gathered whole and written whole.
+class PieceByPieceFileSystem final : public FileSystem {
+  public:
+    int Open(const std::string& path, int flags, mode_t mode) override {
+        return real_.Open(path, flags, mode);
+    }
+    int Status(const std::string& path, struct stat& status) override {
+        return real_.Status(path, status);
+    }
+    int StatusOfOpen(int descriptor, struct stat& status) override {
+        return real_.StatusOfOpen(descriptor, status);
+    }
+    ssize_t Read(int descriptor, void* buffer, std::size_t count) override {
+        return real_.Read(descriptor, buffer, std::min<std::size_t>(count, 3000));
+    }
+    ssize_t Write(int descriptor, const void* buffer, std::size_t count) override {
+        return real_.Write(descriptor, buffer, std::min<std::size_t>(count, 4000));
+    }
+    int Sync(int descriptor) override { return real_.Sync(descriptor); }
+    int ChangeMode(int descriptor, mode_t mode) override {
+        return real_.ChangeMode(descriptor, mode);
+    }
+    int Close(int descriptor) override { return real_.Close(descriptor); }
+    int Rename(const std::string& from, const std::string& to) override {
+        return real_.Rename(from, to);
+    }
+    int Remove(const std::string& path) override { return real_.Remove(path); }
+
+  private:
+    PosixFileSystem real_;
+};
+
+TEST_F(BlockFileCodecTest, AFileLayerOfSmallSingleTransfersCodesAlike) {
+    const ByteString plain = PatternBytes(3 * B + 5, 12);
+    WriteBytes(plainPath, plain);
+    for (const unsigned threads : {1u, 4u}) {
+        PieceByPieceFileSystem files;
+        RecordingObserver observer;
+        BlockFileCodec codec(files);
+        codec.OpenInput(plainPath);
+        codec.CreateOutput(codedPath);
+        ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer, threads),
+                  RunOutcome::Complete);
+        EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));
+        EXPECT_EQ(observer.reports, ExpectedReports(Direction::Encode, password, plain.size()));
+    }
 }
 
 // ---- A write that takes fewer bytes than it was given ---------------------------------------
