@@ -192,8 +192,17 @@ inline std::uint32_t SampleSumForStep(const std::uint8_t* stream, std::size_t ke
     // Position m * step + 1 counts from K + 11 on.
     const std::size_t firstCounted =
         step >= keyLength + 10 ? 1 : (keyLength + 10 + step - 1) / step;
+    const std::size_t end = keyLength * step;
+    std::size_t i = firstCounted * step;
     std::uint32_t sum = 0;
-    for (std::size_t i = firstCounted * step, end = keyLength * step; i < end; i += step) {
+    // Four samples a round: one load and one add each, the loop control shared.
+    const std::uint8_t* const second = stream + step;
+    const std::uint8_t* const third = second + step;
+    const std::uint8_t* const fourth = third + step;
+    for (const std::size_t round = 4 * step; i + 3 * step < end; i += round) {
+        sum += stream[i] + second[i] + third[i] + fourth[i];
+    }
+    for (; i < end; i += step) {
         sum += stream[i];
     }
     return sum & 255u;
