@@ -1,0 +1,63 @@
+// The real kalvero-cli as a child process, with no controlling terminal: optionally as an
+// unprivileged user, watched while it reads, stopped, continued or signalled at a chosen moment.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kalvero::testing {
+
+struct CliSetup {
+    std::string stdinPath = "/dev/null";
+    std::optional<std::string> stdoutPath; // else standard output is thrown away
+    bool asNobody = false;                 // run as user nobody (see WhyNobodyCannotRun())
+    // Wait() kills a run that takes longer, so that a program that reads on forever fails the
+    // test instead of filling the disk.
+    std::chrono::seconds timeLimit{120};
+};
+
+struct CliOutcome {
+    int exitCode = -1; // -1 when a signal ended it
+    int signal = 0;
+    std::string err; // with a note at its end when the time limit ended the run
+};
+
+class CliRun {
+  public:
+    CliRun(const std::vector<std::string>& arguments, const CliSetup& setup = {});
+    ~CliRun(); // kills and reaps a child that is still running
+    CliRun(const CliRun&) = delete;
+    CliRun& operator=(const CliRun&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // How far the child has read `path`: the offset of its descriptor for that file, or nullopt
+    // while it has none open (not yet, or no more).
+    std::optional<std::int64_t> ReadPosition(const std::string& path) const;
+    // Waits (up to ten seconds) until the child has read `path` to at least `offset` and stops
+    // it there with SIGSTOP; gives how far it had read by then, or nullopt if it never got that
+    // far while holding the file.
+    std::optional<std::int64_t> StopAfterReading(const std::string& path, std::int64_t offset);
+    void Continue();
+    void Signal(int signal);
+    CliOutcome Wait();
+
+  private:
+    pid_t pid_ = -1;
+    std::chrono::steady_clock::time_point deadline_;
+    int errFile_ = -1;
+    bool reaped_ = false;
+};
+
+CliOutcome RunCliToEnd(const std::vector<std::string>& arguments, const CliSetup& setup = {});
+
+// Runs as user nobody are possible: this process is root, setpriv exists and nobody may run
+// kalvero-cli where it lies. Else the reason, for a skipped test; as a normal user permission
+// bits bind already, so tests run unchanged without asNobody.
+std::optional<std::string> WhyNobodyCannotRun();
+bool IsRoot();
+
+} // namespace kalvero::testing

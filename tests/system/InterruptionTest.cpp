@@ -1,0 +1,140 @@
+// kalvero-cli ended by SIGINT or SIGTERM part way through a file: no temporary file stays behind,
+// an old output keeps its bytes, and no new output appears.
+#include "BlockFileCodec.h"
+#include "CliRun.h"
+#include "TestFiles.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace kalvero {
+namespace {
+
+using testing::CliOutcome;
+using testing::CliRun;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RunCliToEnd;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+constexpr std::int64_t B = BlockSize;
+
+class InterruptionTest : public ::testing::Test {
+  protected:
+    void SetUp() override { WriteBytes(passwordPath, ToByteString("geheim\n")); }
+
+    std::vector<std::string> Args() const {
+        return {"encode", "-f", "-q", "--password-file", passwordPath, inputPath, outputPath};
+    }
+
+    // Leaves the output as `old` (none when empty) and checks that it is so after the run.
+    void ExpectOutputAsBefore(const ByteString& old, const std::string& name) const {
+        if (old.empty()) {
+            EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"input", "pw"})) << name;
+        } else {
+            EXPECT_EQ(ReadBytes(outputPath), old) << name;
+            EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"input", "out", "pw"})) << name;
+        }
+    }
+
+    bool HasTemporaryFile() const {
+        const auto names = folder.Entries();
+        return std::any_of(names.begin(), names.end(),
+                           [](const std::string& name) { return name.starts_with(".kalvero-"); });
+    }
+
+    ScratchFolder folder;
+    const std::string passwordPath = folder.File("pw");
+    const std::string inputPath = folder.File("input");
+    const std::string outputPath = folder.File("out");
+    const ByteString old = ToByteString("the old output");
+};
+
+struct Moment {
+    const char* name;
+    double share; // of the input read when the signal comes
+};
+
+// Held still at a chosen place in the input, then signalled and let go.
+TEST_F(InterruptionTest, AtAnyPlaceInTheInputLeavesNoTraceAndTheOldOutput) {
+    const Moment moments[] = {{"first_block", 0.0}, {"half_way", 0.5}, {"last_block", 0.99}};
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (const Moment& moment : moments) {
+            for (const bool withOld : {true, false}) {
+                const std::string name = std::string(strsignal(signal)) + " at " + moment.name +
+                                         (withOld ? " over an old output" : " to a new output");
+                bool caught = false;
+                for (std::int64_t blocks = 8; blocks <= 8 * 8 * 8 * 8 && !caught; blocks *= 8) {
+                    const std::int64_t size = blocks * B + 99;
+                    WriteBytes(inputPath, PatternBytes(static_cast<std::size_t>(size), 6));
+                    if (withOld) {
+                        WriteBytes(outputPath, old);
+                    }
+                    CliRun run(Args());
+                    const auto offset = std::max<std::int64_t>(
+                        B, static_cast<std::int64_t>(moment.share * static_cast<double>(size)));
+                    const std::optional<std::int64_t> position =
+                        run.StopAfterReading(inputPath, offset);
+                    // Part way while the temporary output is still there.
+                    caught = position && HasTemporaryFile();
+                    run.Signal(signal);
+                    run.Continue();
+                    const CliOutcome outcome = run.Wait();
+                    if (!caught) {
+                        std::filesystem::remove(outputPath);
+                        continue;
+                    }
+                    EXPECT_EQ(outcome.signal, signal) << name << ": " << outcome.err;
+                    EXPECT_EQ(outcome.err, "") << name;
+                    ExpectOutputAsBefore(withOld ? old : ByteString{}, name);
+                }
+                EXPECT_TRUE(caught) << name << ": the run always ended before the signal";
+                std::filesystem::remove(outputPath);
+            }
+        }
+    }
+}
+
+// Signals at times spread over a whole run and beyond its end: each run leaves either the old
+// output or the whole new one, never anything between, and no temporary file.
+TEST_F(InterruptionTest, AtAnyMomentLeavesEitherTheOldOrTheWholeNewOutput) {
+    const ByteString input = PatternBytes(static_cast<std::size_t>(16 * B + 7), 8);
+    WriteBytes(inputPath, input);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunCliToEnd(Args()).exitCode, 0);
+    const auto duration = std::chrono::steady_clock::now() - start;
+    const ByteString expected = ReadBytes(outputPath);
+
+    int interrupted = 0;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (int step = 0; step <= 11; ++step) {
+            WriteBytes(outputPath, old);
+            CliRun run(Args());
+            std::this_thread::sleep_for(duration * step / 10);
+            run.Signal(signal);
+            const CliOutcome outcome = run.Wait();
+            const std::string name =
+                std::string(strsignal(signal)) + " at step " + std::to_string(step);
+            if (outcome.signal == signal) {
+                // A signal just after the new output took the old one's place finds it whole.
+                const ByteString now = ReadBytes(outputPath);
+                interrupted += now == old ? 1 : 0;
+                EXPECT_TRUE(now == old || now == expected) << name;
+            } else {
+                EXPECT_EQ(outcome.exitCode, 0) << name << ": " << outcome.err;
+                EXPECT_EQ(ReadBytes(outputPath), expected) << name;
+            }
+            EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"input", "out", "pw"})) << name;
+        }
+    }
+    EXPECT_GT(interrupted, 0) << "no signal came while a run was in progress";
+}
+
+} // namespace
+} // namespace kalvero

@@ -1,0 +1,421 @@
+// kalvero-cli against real faults, not injected ones: a disk that fills up, folders and files it
+// may not write or read, inputs that are no files to code, inputs that change while it reads.
+// Every case ends with a German message and exit status 1, the input as it was, and no partial or
+// damaged output file.
+#include "BlockFileCodec.h"
+#include "CliRun.h"
+#include "ErrorText.h"
+#include "RecordingObserver.h"
+#include "SmallDisk.h"
+#include "TestFiles.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalvero {
+namespace {
+
+using testing::CliOutcome;
+using testing::CliRun;
+using testing::CliSetup;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RunCliToEnd;
+using testing::ScratchFolder;
+using testing::SmallDisk;
+using testing::WriteBytes;
+
+constexpr std::size_t B = BlockSize;
+
+bool Mentions(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class RealFaultTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteBytes(passwordPath, ToByteString("geheim\n"));
+        WriteBytes(plainPath, plain);
+    }
+
+    std::vector<std::string> Args(const char* command, const std::string& in,
+                                  const std::string& out, bool force = true) const {
+        std::vector<std::string> args = {command, "-q", "--password-file", passwordPath, in, out};
+        if (force) {
+            args.insert(args.begin() + 1, "-f");
+        }
+        return args;
+    }
+
+    // A failed run: status 1, one German line that names the file, and the input untouched.
+    void ExpectFailed(const CliOutcome& outcome, const std::vector<std::string>& saysOneOf,
+                      const std::string& name) const {
+        EXPECT_EQ(outcome.exitCode, 1) << name << ": " << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("kalvero-cli: ", 0), 0u) << name << ": " << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << name;
+        bool said = false;
+        for (const std::string& words : saysOneOf) {
+            said = said || Mentions(outcome.err, words);
+        }
+        EXPECT_TRUE(said) << name << ": " << outcome.err;
+        EXPECT_EQ(ReadBytes(plainPath), plain) << name;
+    }
+
+    ScratchFolder folder;
+    const std::string passwordPath = folder.File("pw");
+    const std::string plainPath = folder.File("plain");
+    const ByteString plain = PatternBytes(5 * B + 77, 3);
+};
+
+// ---- A full disk: a real tmpfs of a few pages ------------------------------------------------
+
+TEST_F(RealFaultTest, AFullDiskLeavesNoPartialFileAndTheOldOneWhole) {
+    struct Case {
+        const char* name;
+        std::size_t diskBytes;
+        std::optional<std::size_t> inodes;
+        bool inputOnDisk; // the input lies on the small disk and is also the output
+        bool oldOutput;   // an old output lies there already
+        const char* says; // besides the output's name
+    };
+    const char* full = "kein Platz mehr frei";
+    const char* cut = "konnte nicht vollständig geschrieben werden";
+    const Case cases[] = {
+        {"new_output", 32 * 1024, std::nullopt, false, false, nullptr},
+        {"old_output_kept", 32 * 1024, std::nullopt, false, true, nullptr},
+        {"input_coded_in_place", 96 * 1024, std::nullopt, true, false, nullptr},
+        // Room for the old file, none for the temporary one beside it.
+        {"no_file_entry_left", 1024 * 1024, 2, false, true, "konnte nicht angelegt werden"},
+    };
+    const std::string mountPoint = folder.File("disk");
+    std::filesystem::create_directory(mountPoint);
+    for (const Case& c : cases) {
+        std::string whyNot;
+        std::optional<SmallDisk> disk = SmallDisk::Mount(mountPoint, c.diskBytes, c.inodes, whyNot);
+        if (!disk) {
+            GTEST_SKIP() << "no small file system to fill: " << whyNot;
+        }
+        const std::string output = mountPoint + "/out";
+        const ByteString old = PatternBytes(5000, 9);
+        std::string input = plainPath;
+        if (c.inputOnDisk) {
+            input = output;
+            WriteBytes(input, plain);
+        } else if (c.oldOutput) {
+            WriteBytes(output, old);
+        }
+        const std::size_t used = disk->BytesUsed();
+
+        const CliOutcome outcome = RunCliToEnd(Args("encode", input, output));
+
+        if (c.says != nullptr) {
+            ExpectFailed(outcome, {std::string(c.says) + ": Auf dem Datenträger ist " + full},
+                         c.name);
+        } else {
+            ExpectFailed(outcome,
+                         {"„" + output + "“ konnte nicht geschrieben werden: " + full,
+                          "„" + output + "“ " + cut},
+                         c.name);
+        }
+        const bool kept = c.inputOnDisk || c.oldOutput;
+        if (kept) {
+            EXPECT_EQ(ReadBytes(output), c.inputOnDisk ? plain : old) << c.name;
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(mountPoint)) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, kept ? std::vector<std::string>{"out"} : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(disk->BytesUsed(), used) << c.name << ": the temporary file's pages stay taken";
+    }
+}
+
+// Standard output promises no whole file, only the failure: status 1 and the message.
+TEST_F(RealFaultTest, AFullDiskBehindStandardOutputIsAnError) {
+    const std::string mountPoint = folder.File("disk");
+    std::filesystem::create_directory(mountPoint);
+    std::string whyNot;
+    std::optional<SmallDisk> disk = SmallDisk::Mount(mountPoint, 32 * 1024, std::nullopt, whyNot);
+    if (!disk) {
+        GTEST_SKIP() << "no small file system to fill: " << whyNot;
+    }
+    CliSetup setup;
+    setup.stdoutPath = mountPoint + "/stream";
+    const CliOutcome outcome = RunCliToEnd(Args("encode", plainPath, "-"), setup);
+    ExpectFailed(outcome,
+                 {"„Standardausgabe“ konnte nicht geschrieben werden: Auf dem Datenträger ist kein "
+                  "Platz mehr frei.",
+                  "„Standardausgabe“ konnte nicht vollständig geschrieben werden"},
+                 "standard output");
+}
+
+// The window writes its output in place: on a full disk the run reports an incomplete output
+// (or the failed write), and what was written is the true start of the coded file.
+TEST_F(RealFaultTest, TheCodecWritingInPlaceOnAFullDiskKeepsATrueStart) {
+    const std::string mountPoint = folder.File("disk");
+    std::filesystem::create_directory(mountPoint);
+    std::string whyNot;
+    std::optional<SmallDisk> disk = SmallDisk::Mount(mountPoint, 32 * 1024, std::nullopt, whyNot);
+    if (!disk) {
+        GTEST_SKIP() << "no small file system to fill: " << whyNot;
+    }
+    const std::string whole = folder.File("whole");
+    const std::string cut = mountPoint + "/out";
+    testing::RecordingObserver observer;
+    {
+        BlockFileCodec codec;
+        codec.OpenInput(plainPath);
+        codec.CreateOutput(whole);
+        ASSERT_EQ(codec.RunBlocks(Direction::Encode, ToByteString("geheim"), observer),
+                  RunOutcome::Complete);
+    }
+    BlockFileCodec codec;
+    codec.OpenInput(plainPath);
+    codec.CreateOutput(cut);
+    try {
+        EXPECT_EQ(codec.RunBlocks(Direction::Encode, ToByteString("geheim"), observer),
+                  RunOutcome::Incomplete);
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.Operation(), FileOperation::Write);
+        EXPECT_EQ(error.ErrorCode(), ENOSPC);
+    }
+    const ByteString written = ReadBytes(cut);
+    const ByteString expected = ReadBytes(whole);
+    ASSERT_LT(written.size(), expected.size());
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
+    EXPECT_EQ(ReadBytes(plainPath), plain);
+}
+
+// ---- Permissions: as user nobody when the test runs as root ----------------------------------
+
+TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
+    CliSetup setup;
+    if (testing::IsRoot()) {
+        if (const std::optional<std::string> whyNot = testing::WhyNobodyCannotRun()) {
+            GTEST_SKIP() << "root ignores permission bits and " << *whyNot;
+        }
+        setup.asNobody = true;
+        // nobody must reach the folder and read the password and the input.
+        std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
+        ::chmod(passwordPath.c_str(), 0644);
+        ::chmod(plainPath.c_str(), 0644);
+    }
+    const std::string closed = folder.File("closed");
+    std::filesystem::create_directory(closed);
+    const std::string oldOutput = closed + "/old";
+    const ByteString old = ToByteString("old output");
+    WriteBytes(oldOutput, old);
+    ::chmod(oldOutput.c_str(), 0666); // the file itself may be written, its folder not
+    ::chmod(closed.c_str(), 0555);
+    const std::string unreadable = folder.File("unreadable");
+    WriteBytes(unreadable, plain);
+    ::chmod(unreadable.c_str(), 0200);
+    const std::string secretPassword = folder.File("secret-pw");
+    WriteBytes(secretPassword, ToByteString("geheim\n"));
+    ::chmod(secretPassword.c_str(), 0200);
+    if (testing::IsRoot()) {
+        ::chown(closed.c_str(), 0, 0);
+    }
+    const std::string fresh = folder.File("fresh");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"new_output_in_closed_folder", Args("encode", plainPath, closed + "/new"),
+         "Die Datei „" + closed + "/new“ konnte nicht angelegt werden: Zugriff verweigert."},
+        {"old_output_in_closed_folder", Args("encode", plainPath, oldOutput),
+         "Die Datei „" + oldOutput + "“ konnte nicht angelegt werden: Zugriff verweigert."},
+        {"unreadable_input", Args("decode", unreadable, fresh),
+         "Die Datei „" + unreadable + "“ konnte nicht geöffnet werden: Zugriff verweigert."},
+        {"unreadable_password",
+         {"encode", "-q", "--password-file", secretPassword, plainPath, fresh},
+         "Die Datei „" + secretPassword + "“ konnte nicht geöffnet werden: Zugriff verweigert."},
+    };
+    for (const Case& c : cases) {
+        const auto entries = folder.Entries();
+        const CliOutcome outcome = RunCliToEnd(c.arguments, setup);
+        ExpectFailed(outcome, {c.says}, c.name);
+        EXPECT_EQ(folder.Entries(), entries) << c.name;
+        EXPECT_EQ(ReadBytes(oldOutput), old) << c.name;
+        std::vector<std::string> inClosed;
+        for (const auto& entry : std::filesystem::directory_iterator(closed)) {
+            inClosed.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(inClosed, std::vector<std::string>{"old"}) << c.name;
+    }
+    ::chmod(closed.c_str(), 0755); // so that the scratch folder can go
+}
+
+// ---- Inputs that are no files to code --------------------------------------------------------
+
+std::optional<std::string> SomeBlockDevice() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+        struct stat status {};
+        if (::stat(entry.path().c_str(), &status) == 0 && S_ISBLK(status.st_mode)) {
+            return entry.path().string();
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(RealFaultTest, AFolderOrADeviceAsInputIsRefusedAndWritesNothing) {
+    const std::string output = folder.File("out");
+    const ByteString old = ToByteString("old output");
+    struct Case {
+        std::string input;
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {folder.Path().string(), "konnte nicht gelesen werden: Das ist ein Ordner, keine Datei."},
+        {"/dev/zero", "ist ein Gerät, keine gewöhnliche Datei"},
+        {"/dev/null", "ist ein Gerät, keine gewöhnliche Datei"},
+        {"/dev/urandom", "ist ein Gerät, keine gewöhnliche Datei"},
+    };
+    if (const std::optional<std::string> disk = SomeBlockDevice()) {
+        cases.push_back({*disk, "ist ein Gerät, keine gewöhnliche Datei"});
+    }
+    CliSetup setup;
+    setup.timeLimit = std::chrono::seconds(10); // /dev/zero never ends
+    for (const Case& c : cases) {
+        for (const bool oldOutput : {false, true}) {
+            if (oldOutput) {
+                WriteBytes(output, old);
+            }
+            const auto entries = folder.Entries();
+            const CliOutcome outcome = RunCliToEnd(Args("encode", c.input, output), setup);
+            ExpectFailed(outcome, {"„" + c.input + "“ " + c.says}, c.input);
+            EXPECT_EQ(folder.Entries(), entries) << c.input;
+            if (oldOutput) {
+                EXPECT_EQ(ReadBytes(output), old) << c.input;
+                std::filesystem::remove(output);
+            }
+        }
+    }
+}
+
+// ---- An input that changes while it is read --------------------------------------------------
+
+// Another program changes the input once kalvero-cli has read `stoppedAt` bytes of it, and
+// before it reaches the end; kalvero-cli is held still meanwhile.
+struct Change {
+    const char* name;
+    std::int64_t stoppedAt; // bytes read by then
+    std::function<void(const std::string& path)> make;
+};
+
+class ChangingInputTest : public RealFaultTest {
+  protected:
+    // Tries longer inputs until the run is caught part way; fails the test if none is.
+    // An old output, when given, is put back before every try.
+    CliOutcome RunWhileChanging(const Change& change, const std::string& output,
+                                const CliSetup& setup = {},
+                                const std::optional<ByteString>& oldOutput = std::nullopt) {
+        for (std::size_t blocks = 8; blocks <= 8 * 8 * 8 * 8; blocks *= 8) {
+            if (oldOutput) {
+                WriteBytes(output, *oldOutput);
+            }
+            input = PatternBytes(blocks * B + 55, 4);
+            WriteBytes(inputPath, input);
+            // Timestamps are coarse: from an hour ago, any write shows.
+            std::filesystem::last_write_time(
+                inputPath, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+            CliRun run(Args("encode", inputPath, output), setup);
+            const std::optional<std::int64_t> position =
+                run.StopAfterReading(inputPath, change.stoppedAt);
+            // Caught too late when it has read to the end: it may have checked the input already.
+            if (!position || *position >= static_cast<std::int64_t>(input.size())) {
+                run.Continue();
+                run.Wait();
+                continue;
+            }
+            change.make(inputPath);
+            changed = ReadBytes(inputPath);
+            run.Continue();
+            return run.Wait();
+        }
+        ADD_FAILURE() << change.name << ": the run always ended before the input could change";
+        return {};
+    }
+
+    const std::string inputPath = folder.File("input");
+    ByteString input;
+    ByteString changed;
+};
+
+std::vector<Change> Changes() {
+    const auto resize = [](std::int64_t length) {
+        return [length](const std::string& path) { std::filesystem::resize_file(path, length); };
+    };
+    return {
+        {"cut_behind_the_reader", 2 * B, resize(B)},
+        {"cut_ahead_of_the_reader", B, resize(3 * B + 5)},
+        {"emptied", B, resize(0)},
+        {"grown", B,
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::app | std::ios::binary) << "more";
+         }},
+        {"rewritten_in_place", B,
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(5 * B);
+             file << "other";
+         }},
+    };
+}
+
+TEST_F(ChangingInputTest, FailsTheRunAndKeepsTheOldOutput) {
+    const std::string output = folder.File("out");
+    const ByteString old = ToByteString("old output");
+    for (const Change& change : Changes()) {
+        const CliOutcome outcome = RunWhileChanging(change, output, {}, old);
+        EXPECT_EQ(outcome.exitCode, 1) << change.name << ": " << outcome.err;
+        EXPECT_TRUE(Mentions(outcome.err, "kalvero-cli: Die Datei „" + inputPath +
+                                              "“ wurde während des Lesens verändert"))
+            << change.name << ": " << outcome.err;
+        EXPECT_TRUE(Mentions(outcome.err, "Die Ausgabe wurde verworfen.")) << change.name;
+        EXPECT_EQ(ReadBytes(output), old) << change.name;
+        EXPECT_EQ(ReadBytes(inputPath), changed) << change.name << ": the program wrote to it";
+        EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"input", "out", "plain", "pw"}))
+            << change.name;
+    }
+}
+
+TEST_F(ChangingInputTest, IsReportedAfterStandardOutput) {
+    const std::string stream = folder.File("stream");
+    CliSetup setup;
+    setup.stdoutPath = stream;
+    for (const Change& change : Changes()) {
+        const CliOutcome outcome = RunWhileChanging(change, "-", setup);
+        EXPECT_EQ(outcome.exitCode, 1) << change.name << ": " << outcome.err;
+        EXPECT_TRUE(Mentions(outcome.err, "wurde während des Lesens verändert"))
+            << change.name << ": " << outcome.err;
+        EXPECT_TRUE(Mentions(outcome.err, "Was auf der Standardausgabe steht, ist unbrauchbar."))
+            << change.name;
+    }
+}
+
+// An input left alone through the same stop and continue codes as usual.
+TEST_F(ChangingInputTest, AStopWithoutAChangeCodesAsUsual) {
+    const std::string output = folder.File("out");
+    const CliOutcome outcome =
+        RunWhileChanging({"unchanged", B, [](const std::string&) {}}, output);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::string expected = folder.File("expected");
+    ASSERT_EQ(RunCliToEnd(Args("encode", inputPath, expected)).exitCode, 0);
+    EXPECT_EQ(ReadBytes(output), ReadBytes(expected));
+}
+
+} // namespace
+} // namespace kalvero

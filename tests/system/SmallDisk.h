@@ -1,0 +1,31 @@
+// A real, tiny file system for tests: a size-limited tmpfs mounted on a folder in a mount
+// namespace of this process alone, so the rest of the machine never sees it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace kalvero::testing {
+
+class SmallDisk {
+  public:
+    // Mounts a tmpfs of `bytes` (and at most `inodes` files and folders, when given) on the
+    // existing folder `path`. nullopt when this process may not, with the reason in `whyNot`.
+    static std::optional<SmallDisk> Mount(const std::string& path, std::size_t bytes,
+                                          std::optional<std::size_t> inodes, std::string& whyNot);
+    ~SmallDisk(); // unmounts
+    SmallDisk(SmallDisk&& other) noexcept;
+    SmallDisk& operator=(SmallDisk&&) = delete;
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::size_t BytesUsed() const;
+
+  private:
+    explicit SmallDisk(std::string path) : path_(std::move(path)) {}
+    std::string path_;
+};
+
+} // namespace kalvero::testing
