@@ -194,6 +194,42 @@ TEST_F(RealFaultTest, TheCodecWritingInPlaceOnAFullDiskKeepsATrueStart) {
     EXPECT_EQ(ReadBytes(plainPath), plain);
 }
 
+// The window runs the codec itself. There an input cut short while it is read still ends as a
+// complete run, and the window says "verschlüsselung beendet!" over an output that matches
+// neither the old input nor the new one. Disabled until the codec checks, before it keeps the
+// output, that it read as many bytes as the input had when it was opened.
+TEST_F(RealFaultTest, DISABLED_TheCodecNoticesAnInputCutWhileItReads) {
+    class CuttingObserver final : public testing::RecordingObserver {
+      public:
+        explicit CuttingObserver(std::string path) : path_(std::move(path)) {}
+        void ProcessEvents() override {
+            if (!cut_) {
+                std::filesystem::resize_file(path_, B);
+                cut_ = true;
+            }
+        }
+
+      private:
+        std::string path_;
+        bool cut_ = false;
+    };
+    const std::string input = folder.File("long");
+    WriteBytes(input, PatternBytes(400 * B, 7)); // more than one thread reads ahead
+    const std::string output = folder.File("out");
+    CuttingObserver observer(input);
+    BlockFileCodec codec;
+    codec.OpenInput(input);
+    codec.CreateOutput(output);
+    bool noticed = false;
+    try {
+        noticed = codec.RunBlocks(Direction::Encode, ToByteString("geheim"), observer, 1) !=
+                  RunOutcome::Complete;
+    } catch (const FileError&) {
+        noticed = true;
+    }
+    EXPECT_TRUE(noticed) << "a run over an input cut to one block passed for complete";
+}
+
 // ---- Permissions: as user nobody when the test runs as root ----------------------------------
 
 TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
