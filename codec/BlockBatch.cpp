@@ -27,40 +27,58 @@ std::size_t Advance(std::span<iovec> pieces, std::size_t bytes) {
 
 } // namespace
 
-void BlockBatch::Read(ByteFile& input, std::int64_t firstNumber, std::size_t count) {
-    if (count > MaxBlocks) {
-        throw std::invalid_argument("a batch holds at most MaxBlocks blocks");
+void BlockBatch::Read(ByteFile& input, std::int64_t firstNumber, std::size_t count,
+                      ByteString& carry) {
+    if (count == 0 || count > MaxBlocks) {
+        throw std::invalid_argument("a batch reads 1 to MaxBlocks blocks");
     }
     firstNumber_ = firstNumber;
     count_ = 0;
     inputEnded_ = false;
+    stalled_ = false;
     readFailure_ = nullptr;
     coding = {};
 
+    std::swap(texts_[0], carry);
+    const std::size_t carried = texts_[0].size();
     std::array<iovec, MaxBlocks> pieces{};
     for (std::size_t i = 0; i < count; ++i) {
         texts_[i].resize(BlockSize);
         pieces[i] = iovec{texts_[i].data(), texts_[i].size()};
     }
+    Advance(pieces, carried);
+    // The bytes of block `full` that are in hand.
+    const auto part = [&](std::size_t full) { return BlockSize - pieces[full].iov_len; };
     std::size_t full = 0;
     while (full < count) {
+        const std::span<iovec> rest = std::span(pieces).subspan(full, count - full);
+        std::size_t asked = 0;
+        for (const iovec& piece : rest) {
+            asked += piece.iov_len;
+        }
         std::size_t n = 0;
         try {
-            n = input.ReadSome(std::span(pieces).subspan(full, count - full));
+            n = input.ReadSome(rest);
         } catch (const FileError&) {
             readFailure_ = std::current_exception(); // the bytes of the block in hand are lost
             break;
         }
         if (n == 0) {
             inputEnded_ = true;
-            const std::size_t part = BlockSize - pieces[full].iov_len;
-            if (part > 0) {
-                texts_[full].resize(part);
+            if (part(full) > 0) {
+                texts_[full].resize(part(full));
                 ++full;
             }
             break;
         }
-        full += Advance(std::span(pieces).subspan(full, count - full), n);
+        full += Advance(rest, n);
+        if (n < asked && full > 0) {
+            // A pipe with nothing more for now: its whole blocks go ahead, the rest waits.
+            stalled_ = true;
+            texts_[full].resize(part(full));
+            std::swap(texts_[full], carry);
+            break;
+        }
     }
     count_ = full;
     for (std::size_t i = 0; i < count_; ++i) {

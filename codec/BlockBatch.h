@@ -21,15 +21,19 @@ class BlockBatch {
     static constexpr std::size_t MaxBlocks = 100;
 
     // Reads the blocks numbered from `firstNumber` into the batch until `count` blocks
-    // (at most MaxBlocks) are full, the input ends (the last block may then be short) or a read
-    // fails. A failure is kept: it belongs to the block after the ones that were read whole.
-    void Read(ByteFile& input, std::int64_t firstNumber, std::size_t count);
+    // (1 to MaxBlocks) are full, the input ends (the last block may then be short), a read
+    // fails, or the input delivers less than asked for after at least one whole block. `carry`
+    // holds the bytes read of the block after the last batch, and takes those of the block
+    // after this one. A failure is kept: it belongs to the block after the ones read whole.
+    void Read(ByteFile& input, std::int64_t firstNumber, std::size_t count, ByteString& carry);
 
     std::int64_t FirstNumber() const { return firstNumber_; }
     // The blocks read, each of at least one byte.
     std::size_t Count() const { return count_; }
     // The input was exhausted: no block follows this batch.
     bool InputEnded() const { return inputEnded_; }
+    // The input had no more for now (a pipe): reading on may wait for its writer.
+    bool Stalled() const { return stalled_; }
     // The FileError of the read that failed after the blocks of this batch; null if none did.
     const std::exception_ptr& ReadFailure() const { return readFailure_; }
 
@@ -62,6 +66,7 @@ class BlockBatch {
     std::int64_t firstNumber_ = 1;
     std::size_t count_ = 0;
     bool inputEnded_ = false;
+    bool stalled_ = false;
     std::exception_ptr readFailure_;
     std::array<ByteString, MaxBlocks> texts_;
     std::array<ByteString, MaxBlocks> results_;

@@ -177,12 +177,18 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
         std::size_t batchesRead = 0;
         std::size_t batchesDone = 0;
         std::int64_t nextNumber = 1;
+        ByteString carry; // the bytes read of the next block
         bool inputDone = false;
+        bool stalled = false;
         for (;;) {
-            while (!inputDone && batchesRead - batchesDone < batches.size()) {
+            // A stalled input is read again only once everything before is written, so that a
+            // stream's blocks go out as they come in.
+            while (!inputDone && batchesRead - batchesDone < batches.size() &&
+                   !(stalled && batchesRead > batchesDone)) {
                 BlockBatch& batch = batches[batchesRead % batches.size()];
-                batch.Read(s.input, nextNumber, BlocksToBatchEnd(nextNumber));
+                batch.Read(s.input, nextNumber, BlocksToBatchEnd(nextNumber), carry);
                 inputDone = batch.InputEnded() || batch.ReadFailure();
+                stalled = batch.Stalled();
                 nextNumber += static_cast<std::int64_t>(batch.Count());
                 workers.Code(batch);
                 ++batchesRead;

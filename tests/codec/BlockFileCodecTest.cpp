@@ -13,8 +13,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kalvero {
@@ -286,6 +288,46 @@ TEST_F(BlockFileCodecTest, APipeOfUnknownSizeShowsZeroUntilItsEnd) {
     EXPECT_EQ(progress,
               (std::vector<std::string>{"progress 0", "progress 0", "progress 0", "progress 100"}));
     EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));
+}
+
+// A stream's whole blocks are coded and written while its writer still holds the rest back.
+TEST_F(BlockFileCodecTest, AStreamsBlocksGoOutAsTheyComeIn) {
+    const ByteString plain = PatternBytes(3 * B + 7, 13);
+    for (const unsigned threads : {1u, 4u}) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::promise<void> firstBlockShown;
+        bool heldBack = true;
+        std::thread writer([&] {
+            const auto put = [&](std::size_t from, std::size_t to) {
+                ASSERT_EQ(::write(ends[1], plain.data() + from, to - from),
+                          static_cast<ssize_t>(to - from));
+            };
+            put(0, B + 10);
+            heldBack = firstBlockShown.get_future().wait_for(std::chrono::seconds(10)) ==
+                       std::future_status::ready;
+            put(B + 10, plain.size());
+            ::close(ends[1]);
+        });
+        struct FirstBlock : RecordingObserver {
+            std::promise<void>* shown = nullptr;
+            void ProcessEvents() override {
+                if (shown != nullptr) {
+                    shown->set_value();
+                    shown = nullptr;
+                }
+            }
+        } observer;
+        observer.shown = &firstBlockShown;
+        BlockFileCodec codec;
+        codec.AdoptInput(ends[0], "pipe");
+        codec.CreateOutput(codedPath);
+        EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer, threads),
+                  RunOutcome::Complete);
+        writer.join();
+        EXPECT_TRUE(heldBack) << threads << ": block 1 waited for the rest of the stream";
+        EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));
+    }
 }
 
 TEST_F(BlockFileCodecTest, AnExistingOutputIsEmptiedFirst) {
