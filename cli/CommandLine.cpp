@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <charconv>
+#include <string>
 #include <vector>
 
 namespace kalvero {
@@ -13,6 +14,17 @@ int ParseDescriptor(const std::string& text) {
     if (error != std::errc() || end != text.data() + text.size() || value < 0) {
         throw UsageError("--password-fd erwartet eine Dateideskriptor-Nummer, nicht „" + text +
                          "“.");
+    }
+    return value;
+}
+
+unsigned ParseThreads(const std::string& text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > MaxThreads) {
+        throw UsageError("--threads erwartet eine Anzahl von 1 bis " + std::to_string(MaxThreads) +
+                         ", nicht „" + text + "“.");
     }
     return value;
 }
@@ -80,10 +92,12 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
             line.passwordFile = takeValue();
         } else if (name == "--password-fd") {
             line.passwordDescriptor = ParseDescriptor(takeValue());
+        } else if (name == "--threads") {
+            line.threads = ParseThreads(takeValue());
         } else {
             throw UsageError("Unbekannte Option „" + argument + "“.");
         }
-        if (value && name != "--password-file" && name != "--password-fd") {
+        if (value && name != "--password-file" && name != "--password-fd" && name != "--threads") {
             throw UsageError("Die Option " + name + " nimmt keinen Wert.");
         }
     }
@@ -121,6 +135,8 @@ Optionen:
   --password-fd N        ebenso, gelesen aus dem offenen Dateideskriptor N
   -f, --force            eine vorhandene AUSGABE ohne Nachfrage ersetzen
   -q, --quiet            keine Fortschrittsanzeige
+  --threads N            die Blöcke auf N Threads codieren (1 bis 1024; ohne die
+                         Option auf so vielen, wie der Rechner Hardware-Threads hat)
   -h, --help             diese Hilfe zeigen
   -V, --version          die Version zeigen
 

@@ -24,8 +24,9 @@ struct CommandLine {
     bool quiet = false;
     std::optional<std::string> passwordFile;
     std::optional<int> passwordDescriptor;
-    std::string input;  // "-" is standard input
-    std::string output; // "-" is standard output
+    std::optional<unsigned> threads; // none: one per hardware thread
+    std::string input;               // "-" is standard input
+    std::string output;              // "-" is standard output
 };
 
 // `arguments` without the program name. Throws UsageError.
@@ -33,6 +34,9 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments);
 
 // The German --help text.
 std::string HelpText();
+
+// The most threads --threads takes.
+inline constexpr unsigned MaxThreads = 1024;
 
 inline constexpr const char* VersionText = "kalvero-cli 1.7";
 

@@ -135,7 +135,8 @@ int Code(const CommandLine& line) {
                           cleanup);
     InputWatch watch(std::move(watched), progress);
     try {
-        const RunOutcome outcome = codec.RunBlocks(line.direction, password, watch);
+        const RunOutcome outcome = codec.RunBlocks(line.direction, password, watch,
+                                                   line.threads.value_or(AllHardwareThreads));
         // After the rename the old name is gone; a late signal's unlink then finds nothing.
         cleanup.ForgetTemporaryFile();
         progress.Clear();

@@ -30,6 +30,13 @@ TEST(ParseCommandLine, AcceptsAValueAfterAnEqualsSignAndDashesAsStreams) {
     EXPECT_FALSE(line.force);
 }
 
+TEST(ParseCommandLine, TakesAThreadCountInEitherSpelling) {
+    EXPECT_FALSE(Parse({"encode", "in", "out"}).threads);
+    EXPECT_EQ(Parse({"encode", "--threads", "1", "in", "out"}).threads, 1u);
+    EXPECT_EQ(Parse({"encode", "in", "out", "--threads=16"}).threads, 16u);
+    EXPECT_EQ(Parse({"decode", "--threads", "1024", "in", "out"}).threads, MaxThreads);
+}
+
 TEST(ParseCommandLine, DoubleDashMakesEverythingAfterItAFileName) {
     const CommandLine line = Parse({"encode", "--", "-f", "--help"});
     EXPECT_EQ(line.action, CommandLine::Action::Code);
@@ -58,6 +65,12 @@ TEST(ParseCommandLine, RefusesMalformedLines) {
         {"encode", "in", "out", "--password-fd"},
         {"encode", "--password-file", "p", "--password-fd", "3", "in", "out"},
         {"encode", "--quiet=1", "in", "out"},
+        {"encode", "--threads", "0", "in", "out"},
+        {"encode", "--threads", "1025", "in", "out"},
+        {"encode", "--threads", "-2", "in", "out"},
+        {"encode", "--threads=", "in", "out"},
+        {"encode", "--threads", "4x", "in", "out"},
+        {"encode", "in", "out", "--threads"},
     };
     for (const auto& arguments : cases) {
         EXPECT_THROW(Parse(arguments), UsageError) << ::testing::PrintToString(arguments);
