@@ -1,6 +1,6 @@
 // Arbitrary file contents and passwords through the block file codec on real files, the way the
-// front ends run it: decoding the coded file gives the plain file back, in every output mode and
-// in place, with the reports a front end relies on.
+// front ends run it: decoding the coded file gives the plain file back, in every output mode, in
+// place, on one thread or several, with the reports a front end relies on.
 #include "BlockFileCodec.h"
 #include "Cipher.h"
 #include "DefaultPassword.h"
@@ -89,14 +89,20 @@ class CheckingObserver final : public kalvero::CodecObserver {
     std::size_t bytes_ = 0;
 };
 
+struct Setup {
+    kalvero::OutputMode mode;
+    unsigned threads;
+};
+
 void Run(kalvero::Direction direction, const ByteString& password, const std::string& in,
-         const std::string& out, kalvero::OutputMode mode, std::size_t length) {
+         const std::string& out, const Setup& setup, std::size_t length) {
     kalvero::BlockFileCodec codec;
     codec.OpenInput(in);
     Expect(codec.FileSize() == static_cast<std::int64_t>(length));
-    codec.CreateOutput(out, mode);
+    codec.CreateOutput(out, setup.mode);
     CheckingObserver observer;
-    Expect(codec.RunBlocks(direction, password, observer) == kalvero::RunOutcome::Complete);
+    Expect(codec.RunBlocks(direction, password, observer, setup.threads) ==
+           kalvero::RunOutcome::Complete);
     Expect(!codec.TemporaryOutputPath());
     observer.ExpectWholeRun(length);
 }
@@ -129,13 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plain[i] = restSize > 0 ? rest[i % restSize] : static_cast<std::uint8_t>(i);
     }
 
-    const auto mode =
-        (flags & 1) != 0 ? kalvero::OutputMode::ReplaceAtEnd : kalvero::OutputMode::Direct;
+    // One thread codes and writes in turns; three hand blocks on between workers.
+    const Setup setup{(flags & 1) != 0 ? kalvero::OutputMode::ReplaceAtEnd
+                                       : kalvero::OutputMode::Direct,
+                      (flags & 8) != 0 ? 3u : 1u};
     const std::string plainPath = scratch.File("plain");
     const std::string codedPath = scratch.File("coded");
     const std::string backPath = scratch.File("back");
     WriteFile(plainPath, plain);
-    Run(kalvero::Direction::Encode, password, plainPath, codedPath, mode, length);
+    Run(kalvero::Direction::Encode, password, plainPath, codedPath, setup, length);
     const ByteString coded = ReadFile(codedPath);
     Expect(coded.size() == length);
 
@@ -151,14 +159,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Expect(std::equal(expected.begin(), expected.end(), coded.begin()));
     }
 
-    Run(kalvero::Direction::Decode, password, codedPath, backPath, mode, length);
+    Run(kalvero::Direction::Decode, password, codedPath, backPath, setup, length);
     Expect(ReadFile(backPath) == plain);
 
     if ((flags & 2) != 0) {
         // Output and input the same file: coded through a replacement, never lost.
-        Run(kalvero::Direction::Encode, password, plainPath, plainPath, mode, length);
+        Run(kalvero::Direction::Encode, password, plainPath, plainPath, setup, length);
         Expect(ReadFile(plainPath) == coded);
-        Run(kalvero::Direction::Decode, password, plainPath, plainPath, mode, length);
+        Run(kalvero::Direction::Decode, password, plainPath, plainPath, setup, length);
         Expect(ReadFile(plainPath) == plain);
     }
     return 0;
