@@ -40,6 +40,7 @@ void BlockBatch::Read(ByteFile& input, std::int64_t firstNumber, std::size_t cou
     coding = {};
 
     std::swap(texts_[0], carry);
+    carry.clear(); // it holds bytes again only if this batch stalls
     const std::size_t carried = texts_[0].size();
     std::array<iovec, MaxBlocks> pieces{};
     for (std::size_t i = 0; i < count; ++i) {

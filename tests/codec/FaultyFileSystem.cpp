@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <unistd.h>
 
 namespace kalvero::testing {
@@ -125,7 +126,7 @@ ssize_t FaultyFileSystem::ReadVector(int descriptor, const iovec* pieces, int co
     if (Fails(Call::Read)) {
         return -1;
     }
-    const std::size_t wanted = Total(pieces, count);
+    const std::size_t wanted = std::min(Total(pieces, count), readLimit_.value_or(SIZE_MAX));
     const std::size_t allowed = Allowed(descriptor, wanted, readDamage_, false);
     if (allowed == 0 && wanted > 0) {
         return -1;

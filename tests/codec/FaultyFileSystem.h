@@ -34,6 +34,8 @@ class FaultyFileSystem final : public FileSystem {
     // short of it, and one that starts there fails with `errorCode`.
     void FailReadAt(std::size_t offset, int errorCode);
     void FailWriteAt(std::size_t offset, int errorCode);
+    // Every read delivers at most `bytes`, as a pipe may.
+    void ReadAtMost(std::size_t bytes) { readLimit_ = bytes; }
     // Writes accept `bytes` in all; past that they take what fits, then fail with ENOSPC.
     void FullAfter(std::size_t bytes) { capacity_ = bytes; }
 
@@ -79,6 +81,7 @@ class FaultyFileSystem final : public FileSystem {
     int failingError_ = 0;
     std::optional<Damage> readDamage_;
     std::optional<Damage> writeDamage_;
+    std::optional<std::size_t> readLimit_;
     std::optional<std::size_t> capacity_;
     std::size_t written_ = 0;
     std::size_t read_ = 0;

@@ -151,6 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == Direction::Encode ? "_encode" : "_decode");
     });
 
+// An input that delivers a few blocks and a part per read, as a pipe does, all through a run.
+TEST(ThreadedShortReads, GiveTheOutputAndReportsOfWholeReads) {
+    ScratchFolder folder;
+    WriteBytes(folder.File("input"), PatternBytes(many, 24));
+    const RunRecord whole = RunFile(folder, Direction::Encode, 1);
+    ASSERT_EQ(whole.outcome, RunOutcome::Complete);
+    for (const unsigned threads : {1u, 2u, AllHardwareThreads}) {
+        ExpectSameRun(RunFile(folder, Direction::Encode, threads,
+                              [](FaultyFileSystem& files) { files.ReadAtMost(3 * B + B / 2); }),
+                      whole, threads);
+    }
+}
+
 // The read-ahead stays within a bound that the file's size does not move, however many blocks
 // the threads could take.
 TEST(ThreadedRunMemory, ReadsAheadAFixedNumberOfBlocks) {
