@@ -358,7 +358,8 @@ class ChangingInputTest : public RealFaultTest {
     CliOutcome RunWhileChanging(const Change& change, const std::string& output,
                                 const CliSetup& setup = {},
                                 const std::optional<ByteString>& oldOutput = std::nullopt) {
-        for (std::size_t blocks = 8; blocks <= 8 * 8 * 8 * 8; blocks *= 8) {
+        // From five megabytes: the codec reads some batches of blocks ahead of its coding.
+        for (std::size_t blocks = 512; blocks <= 8192; blocks *= 4) {
             if (oldOutput) {
                 WriteBytes(output, *oldOutput);
             }
