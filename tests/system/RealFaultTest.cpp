@@ -75,6 +75,7 @@ class RealFaultTest : public ::testing::Test {
 
 // ---- A full disk: a real tmpfs of a few pages ------------------------------------------------
 
+// Also a disk without a free file entry, and one mounted read-only.
 TEST_F(RealFaultTest, AFullDiskLeavesNoPartialFileAndTheOldOneWhole) {
     struct Case {
         const char* name;
@@ -82,16 +83,20 @@ TEST_F(RealFaultTest, AFullDiskLeavesNoPartialFileAndTheOldOneWhole) {
         std::optional<std::size_t> inodes;
         bool inputOnDisk; // the input lies on the small disk and is also the output
         bool oldOutput;   // an old output lies there already
-        const char* says; // besides the output's name
+        bool readOnly;    // mounted read-only before the run
+        const char* says; // after the output's name; else a full disk's words
     };
     const char* full = "kein Platz mehr frei";
     const char* cut = "konnte nicht vollständig geschrieben werden";
     const Case cases[] = {
-        {"new_output", 32 * 1024, std::nullopt, false, false, nullptr},
-        {"old_output_kept", 32 * 1024, std::nullopt, false, true, nullptr},
-        {"input_coded_in_place", 96 * 1024, std::nullopt, true, false, nullptr},
+        {"new_output", 32 * 1024, std::nullopt, false, false, false, nullptr},
+        {"old_output_kept", 32 * 1024, std::nullopt, false, true, false, nullptr},
+        {"input_coded_in_place", 96 * 1024, std::nullopt, true, false, false, nullptr},
         // Room for the old file, none for the temporary one beside it.
-        {"no_file_entry_left", 1024 * 1024, 2, false, true, "konnte nicht angelegt werden"},
+        {"no_file_entry_left", 1024 * 1024, 2, false, true, false,
+         "konnte nicht angelegt werden: Auf dem Datenträger ist kein Platz mehr frei."},
+        {"read_only_disk", 1024 * 1024, std::nullopt, false, true, true,
+         "konnte nicht angelegt werden: Der Datenträger ist schreibgeschützt."},
     };
     const std::string mountPoint = folder.File("disk");
     std::filesystem::create_directory(mountPoint);
@@ -110,13 +115,15 @@ TEST_F(RealFaultTest, AFullDiskLeavesNoPartialFileAndTheOldOneWhole) {
         } else if (c.oldOutput) {
             WriteBytes(output, old);
         }
+        if (c.readOnly) {
+            disk->MakeReadOnly();
+        }
         const std::size_t used = disk->BytesUsed();
 
         const CliOutcome outcome = RunCliToEnd(Args("encode", input, output));
 
         if (c.says != nullptr) {
-            ExpectFailed(outcome, {std::string(c.says) + ": Auf dem Datenträger ist " + full},
-                         c.name);
+            ExpectFailed(outcome, {"„" + output + "“ " + c.says}, c.name);
         } else {
             ExpectFailed(outcome,
                          {"„" + output + "“ konnte nicht geschrieben werden: " + full,

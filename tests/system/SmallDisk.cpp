@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <system_error>
 #include <utility>
 
 namespace kalvero::testing {
@@ -56,6 +57,13 @@ SmallDisk::~SmallDisk() {
 }
 
 SmallDisk::SmallDisk(SmallDisk&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+void SmallDisk::MakeReadOnly() {
+    if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                nullptr) != 0) {
+        throw std::system_error(errno, std::generic_category(), "remount read-only " + path_);
+    }
+}
 
 std::size_t SmallDisk::BytesUsed() const {
     struct statvfs status {};

@@ -21,6 +21,8 @@ class SmallDisk {
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     const std::string& Path() const { return path_; }
+    // Mounts it again, read-only, with what it holds. Throws std::system_error.
+    void MakeReadOnly();
     std::size_t BytesUsed() const;
 
   private:
