@@ -136,5 +136,29 @@ TEST_F(InterruptionTest, AtAnyMomentLeavesEitherTheOldOrTheWholeNewOutput) {
     EXPECT_GT(interrupted, 0) << "no signal came while a run was in progress";
 }
 
+// SIGKILL cannot be handled: the old output still stays whole, and only the hidden temporary
+// file of the run is left over.
+TEST_F(InterruptionTest, AKillLeavesTheOldOutputWholeAndOnlyAHiddenTemporaryFile) {
+    for (std::int64_t blocks = 512; blocks <= 8192; blocks *= 4) {
+        WriteBytes(inputPath, PatternBytes(static_cast<std::size_t>(blocks * B), 10));
+        WriteBytes(outputPath, old);
+        CliRun run(Args());
+        if (!run.StopAfterReading(inputPath, B) || !HasTemporaryFile()) {
+            run.Continue();
+            run.Wait();
+            continue;
+        }
+        run.Signal(SIGKILL);
+        run.Continue();
+        EXPECT_EQ(run.Wait().signal, SIGKILL);
+        EXPECT_EQ(ReadBytes(outputPath), old);
+        const auto names = folder.Entries();
+        ASSERT_EQ(names.size(), 4u);
+        EXPECT_TRUE(names[0].starts_with(".kalvero-")) << names[0];
+        return;
+    }
+    ADD_FAILURE() << "the run always ended before the kill";
+}
+
 } // namespace
 } // namespace kalvero

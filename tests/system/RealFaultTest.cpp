@@ -163,6 +163,27 @@ TEST_F(RealFaultTest, AFullDiskBehindStandardOutputIsAnError) {
                  "standard output");
 }
 
+// A reader that goes away part way: the next write fails, and so does the run.
+TEST_F(RealFaultTest, AReaderThatGoesAwayEndsTheRunWithAnError) {
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // More than a pipe holds, so that writes are still to come when the reader leaves.
+    const std::string longPath = folder.File("long");
+    WriteBytes(longPath, PatternBytes(100 * B));
+    CliSetup setup;
+    setup.stdoutPath = fifo; // the program's open waits for this reader
+    CliRun run(Args("encode", longPath, "-"), setup);
+    {
+        std::ifstream reader(fifo, std::ios::binary);
+        char first[10];
+        ASSERT_TRUE(reader.read(first, sizeof first));
+    }
+    ExpectFailed(run.Wait(),
+                 {"In die Datei „Standardausgabe“ konnte nicht geschrieben werden: Die Gegenseite "
+                  "der Pipe wurde geschlossen."},
+                 "reader gone");
+}
+
 // The window writes its output in place: on a full disk the run reports an incomplete output
 // (or the failed write), and what was written is the true start of the coded file.
 TEST_F(RealFaultTest, TheCodecWritingInPlaceOnAFullDiskKeepsATrueStart) {
