@@ -22,20 +22,15 @@ namespace {
 
 constexpr const char* setprivPath = "/usr/bin/setpriv";
 
-[[noreturn]] void Exec(const std::vector<std::string>& arguments, bool asNobody) {
+// The command line, made before fork: the child calls only what is safe after it.
+std::vector<std::string> Words(const std::vector<std::string>& arguments, bool asNobody) {
     std::vector<std::string> words;
     if (asNobody) {
         words = {setprivPath, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
     }
     words.push_back(KALVERO_CLI_PATH);
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    return words;
 }
 
 int AnonymousFile() {
@@ -64,6 +59,13 @@ std::string ReadAll(int descriptor) {
 CliRun::CliRun(const std::vector<std::string>& arguments, const CliSetup& setup)
     : deadline_(std::chrono::steady_clock::now() + setup.timeLimit) {
     errFile_ = AnonymousFile();
+    std::vector<std::string> words = Words(arguments, setup.asNobody);
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const char* const outPath = setup.stdoutPath ? setup.stdoutPath->c_str() : "/dev/null";
     pid_ = ::fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
@@ -71,15 +73,15 @@ CliRun::CliRun(const std::vector<std::string>& arguments, const CliSetup& setup)
     if (pid_ == 0) {
         ::setsid(); // no controlling terminal: nothing may be asked
         const int in = ::open(setup.stdinPath.c_str(), O_RDONLY);
-        const int out = ::open(setup.stdoutPath ? setup.stdoutPath->c_str() : "/dev/null",
-                               O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = ::open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0) {
             ::_exit(126);
         }
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(errFile_, STDERR_FILENO);
-        Exec(arguments, setup.asNobody);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
     }
 }
 
