@@ -396,7 +396,9 @@ class ChangingInputTest : public RealFaultTest {
             // Timestamps are coarse: from an hour ago, any write shows.
             std::filesystem::last_write_time(
                 inputPath, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-            CliRun run(Args("encode", inputPath, output), setup);
+            // Given as standard input when the setup reads it from there.
+            const std::string argument = setup.stdinPath == inputPath ? "-" : inputPath;
+            CliRun run(Args("encode", argument, output), setup);
             const std::optional<std::int64_t> position =
                 run.StopAfterReading(inputPath, change.stoppedAt);
             // Caught too late when it has read to the end: it may have checked the input already.
@@ -457,9 +459,10 @@ TEST_F(ChangingInputTest, FailsTheRunAndKeepsTheOldOutput) {
     }
 }
 
-TEST_F(ChangingInputTest, IsReportedAfterStandardOutput) {
+TEST_F(ChangingInputTest, IsNoticedOnTheStandardStreamsToo) {
     const std::string stream = folder.File("stream");
     CliSetup setup;
+    setup.stdinPath = inputPath;
     setup.stdoutPath = stream;
     for (const Change& change : Changes()) {
         const CliOutcome outcome = RunWhileChanging(change, "-", setup);
