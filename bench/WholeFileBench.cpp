@@ -12,6 +12,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kalvero {
@@ -83,8 +84,10 @@ void CodeWholeFile(benchmark::State& state, Direction direction, unsigned thread
 
 void RegisterWholeFileBenchmarks(const WholeFileSettings& settings) {
     const std::string folder = settings.folder.empty() ? "/tmp" : settings.folder;
-    Files().input = folder + "/kalvero-bench-input";
-    Files().output = folder + "/kalvero-bench-output";
+    // The process number keeps benches that run at the same time apart.
+    const std::string stem = folder + "/kalvero-bench-" + std::to_string(::getpid());
+    Files().input = stem + "-input";
+    Files().output = stem + "-output";
     Generate(Files().input, settings.mebibytes);
     const std::size_t bytes = settings.mebibytes << 20;
     const std::string size = std::to_string(settings.mebibytes) + "MiB";
