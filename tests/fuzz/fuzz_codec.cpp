@@ -1,6 +1,7 @@
 // Arbitrary file contents and passwords through the block file codec on real files, the way the
 // front ends run it: decoding the coded file gives the plain file back, in every output mode, in
-// place, on one thread or several, with the reports a front end relies on.
+// place, on one thread or several, from a file or a pipe fed in pieces, with the reports a front
+// end relies on.
 #include "BlockFileCodec.h"
 #include "Cipher.h"
 #include "DefaultPassword.h"
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -92,13 +95,51 @@ class CheckingObserver final : public kalvero::CodecObserver {
 struct Setup {
     kalvero::OutputMode mode;
     unsigned threads;
+    // When not empty, the input comes through a pipe, written in pieces of these sizes in turn,
+    // as standard input from a slow producer.
+    std::vector<std::size_t> pieces;
+};
+
+// Feeds a file's bytes into a pipe from a thread of its own; the codec owns the reading end.
+class PipeFeeder {
+  public:
+    PipeFeeder(const std::string& path, const std::vector<std::size_t>& pieces) {
+        int ends[2] = {-1, -1};
+        Expect(::pipe(ends) == 0);
+        readEnd_ = ends[0];
+        writer_ = std::thread([bytes = ReadFile(path), pieces, end = ends[1]] {
+            std::size_t done = 0;
+            for (std::size_t i = 0; done < bytes.size(); ++i) {
+                const std::size_t piece = std::min(pieces[i % pieces.size()], bytes.size() - done);
+                Expect(::write(end, bytes.data() + done, piece) == static_cast<ssize_t>(piece));
+                done += piece;
+            }
+            ::close(end);
+        });
+    }
+    ~PipeFeeder() { writer_.join(); }
+    PipeFeeder(const PipeFeeder&) = delete;
+    PipeFeeder& operator=(const PipeFeeder&) = delete;
+
+    int ReadEnd() const { return readEnd_; }
+
+  private:
+    int readEnd_;
+    std::thread writer_;
 };
 
 void Run(kalvero::Direction direction, const ByteString& password, const std::string& in,
          const std::string& out, const Setup& setup, std::size_t length) {
     kalvero::BlockFileCodec codec;
-    codec.OpenInput(in);
-    Expect(codec.FileSize() == static_cast<std::int64_t>(length));
+    std::optional<PipeFeeder> feeder;
+    if (setup.pieces.empty()) {
+        codec.OpenInput(in);
+        Expect(codec.FileSize() == static_cast<std::int64_t>(length));
+    } else {
+        feeder.emplace(in, setup.pieces);
+        codec.AdoptInput(feeder->ReadEnd(), "pipe");
+        Expect(codec.FileSize() == -1);
+    }
     codec.CreateOutput(out, setup.mode);
     CheckingObserver observer;
     Expect(codec.RunBlocks(direction, password, observer, setup.threads) ==
@@ -136,9 +177,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // One thread codes and writes in turns; three hand blocks on between workers.
-    const Setup setup{(flags & 1) != 0 ? kalvero::OutputMode::ReplaceAtEnd
-                                       : kalvero::OutputMode::Direct,
-                      (flags & 8) != 0 ? 3u : 1u};
+    Setup setup{(flags & 1) != 0 ? kalvero::OutputMode::ReplaceAtEnd : kalvero::OutputMode::Direct,
+                (flags & 8) != 0 ? 3u : 1u,
+                {}};
+    if ((flags & 16) != 0) {
+        // Piece sizes from the password bytes: from one byte to beyond a block.
+        for (std::size_t i = 0; i < std::max<std::size_t>(passwordLength, 1); ++i) {
+            const std::size_t seed = i < passwordLength ? data[4 + i] : 0;
+            setup.pieces.push_back(seed * seed * 37 % (kalvero::BlockSize + 500) + 1);
+        }
+    }
+    // The decoding and in-place runs read the files themselves.
+    Setup fromFile = setup;
+    fromFile.pieces.clear();
     const std::string plainPath = scratch.File("plain");
     const std::string codedPath = scratch.File("coded");
     const std::string backPath = scratch.File("back");
@@ -159,14 +210,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Expect(std::equal(expected.begin(), expected.end(), coded.begin()));
     }
 
-    Run(kalvero::Direction::Decode, password, codedPath, backPath, setup, length);
+    Run(kalvero::Direction::Decode, password, codedPath, backPath, fromFile, length);
     Expect(ReadFile(backPath) == plain);
 
     if ((flags & 2) != 0) {
         // Output and input the same file: coded through a replacement, never lost.
-        Run(kalvero::Direction::Encode, password, plainPath, plainPath, setup, length);
+        Run(kalvero::Direction::Encode, password, plainPath, plainPath, fromFile, length);
         Expect(ReadFile(plainPath) == coded);
-        Run(kalvero::Direction::Decode, password, plainPath, plainPath, setup, length);
+        Run(kalvero::Direction::Decode, password, plainPath, plainPath, fromFile, length);
         Expect(ReadFile(plainPath) == plain);
     }
     return 0;
