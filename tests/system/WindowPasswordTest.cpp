@@ -110,9 +110,6 @@ class WindowPasswordTest : public QObject {
         const auto cli = EncodeWithCli(utf8.toStdString(), input, byCli);
         QVERIFY2(cli.exitCode == 0, cli.err.c_str());
 
-        if (utf8.size() > 32767) {
-            QEXPECT_FAIL("", "the password field keeps only its first 32767 characters", Abort);
-        }
         QCOMPARE(form_->Edit1.Text(), utf8);
         QVERIFY(ReadBytes(byWindow) == ReadBytes(byCli));
     }
