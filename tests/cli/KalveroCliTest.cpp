@@ -103,6 +103,19 @@ TEST_F(KalveroCliTest, TheStreamFormEqualsTheFileForm) {
     EXPECT_EQ(decoded.out, plain);
 }
 
+// --threads changes the speed only: across several batches of blocks, the bytes stay the codec's.
+TEST_F(KalveroCliTest, AnyThreadCountWritesTheSameFile) {
+    const std::string longPath = folder.File("long");
+    WriteBytes(longPath, PatternBytes(150 * B + 77, 5));
+    const ByteString expected = CodecOutput(Direction::Encode, "geheim", longPath);
+    for (const char* threads : {"1", "3", "32"}) {
+        const auto result = RunCli(
+            {"encode", "--threads", threads, "--password-file", passwordFile, longPath, "-"});
+        ASSERT_EQ(result.exitCode, 0) << threads << ": " << result.err;
+        EXPECT_EQ(result.out, expected) << threads;
+    }
+}
+
 TEST_F(KalveroCliTest, ThePasswordIsTheFirstLineAsTypedFromAFileOrADescriptor) {
     struct Case {
         const char* name;
