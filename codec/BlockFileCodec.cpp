@@ -58,7 +58,8 @@ unsigned ThreadCount(unsigned threads) {
 }
 
 std::size_t BlocksInFlight(unsigned threads) {
-    return BatchesInFlight(ThreadCount(threads)) * BlockBatch::MaxBlocks;
+    // The batches, and the part of a block that a stalled input left for the next one.
+    return BatchesInFlight(ThreadCount(threads)) * BlockBatch::MaxBlocks + 1;
 }
 
 struct BlockFileCodec::RunState {
