@@ -6,21 +6,7 @@
 namespace kalvero {
 
 void UnrotateColumns(ColumnTable& columns, std::int32_t passValue) {
-    for (std::size_t index = 0; index < columns.size(); ++index) {
-        ByteString& column = columns[index];
-        if (column.empty()) {
-            continue;
-        }
-        const auto s = static_cast<std::size_t>(passValue) % column.size();
-        const bool odd = (index + 1) % 2 == 1;
-        if (odd) {
-            std::rotate(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(s),
-                        column.end());
-        } else {
-            std::rotate(column.begin(), column.end() - static_cast<std::ptrdiff_t>(s),
-                        column.end());
-        }
-    }
+    RotateAlternately(columns, passValue, false);
 }
 
 ByteString JoinRows(const MatrixShape& shape, const ColumnTable& columns) {

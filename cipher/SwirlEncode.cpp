@@ -26,22 +26,25 @@ ColumnTable SplitColumns(const ByteString& text, const MatrixShape& shape) {
     return table;
 }
 
-void RotateColumns(ColumnTable& columns, std::int32_t passValue) {
+void RotateAlternately(ColumnTable& columns, std::int32_t passValue, bool oddColumnsRight) {
     for (std::size_t index = 0; index < columns.size(); ++index) {
         ByteString& column = columns[index];
         if (column.empty()) {
             continue;
         }
-        const auto s = static_cast<std::size_t>(passValue) % column.size();
-        const bool odd = (index + 1) % 2 == 1;
-        if (odd) {
-            std::rotate(column.begin(), column.end() - static_cast<std::ptrdiff_t>(s),
-                        column.end());
+        const auto s =
+            static_cast<std::ptrdiff_t>(static_cast<std::size_t>(passValue) % column.size());
+        const bool odd = index % 2 == 0; // column numbers count from 1
+        if (odd == oddColumnsRight) {
+            std::rotate(column.begin(), column.end() - s, column.end()); // right by s
         } else {
-            std::rotate(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(s),
-                        column.end());
+            std::rotate(column.begin(), column.begin() + s, column.end()); // left by s
         }
     }
+}
+
+void RotateColumns(ColumnTable& columns, std::int32_t passValue) {
+    RotateAlternately(columns, passValue, true);
 }
 
 ByteString SwirlEncode(ByteString text, const ByteString& key) {
