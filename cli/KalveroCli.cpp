@@ -4,14 +4,13 @@
 #include "CommandLine.h"
 #include "ErrorText.h"
 #include "FileError.h"
-#include "FileSystem.h"
-#include "InputWatch.h"
 #include "PasswordEncoding.h"
 #include "PasswordSource.h"
 #include "ProgressLine.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
@@ -43,28 +42,6 @@ int OwnCopy(int descriptor, const char* name) {
     return copy;
 }
 
-// A device never ends (/dev/zero) or is a whole disk; it is read only through standard input.
-std::optional<int> RefuseDevice(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 ||
-        !(S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
-        return std::nullopt;
-    }
-    return Fail(ExitFileError, "Die Datei " + Quoted(path) +
-                                   " ist ein Gerät, keine gewöhnliche Datei; ein Gerät wird nur "
-                                   "über die Standardeingabe („-“) gelesen.");
-}
-
-// Opens the input for the codec and gives a descriptor of the same file for the watch.
-ByteFile OpenWatchedInput(BlockFileCodec& codec, FileSystem& files, const std::string& path) {
-    const int descriptor = files.Open(path, O_RDONLY, 0);
-    if (descriptor < 0) {
-        throw FileError(FileOperation::Open, path, errno);
-    }
-    codec.AdoptInput(descriptor, path); // owns the descriptor from here on
-    return ByteFile(files, OwnCopy(descriptor, path.c_str()), path);
-}
-
 // nullopt when the output may be written; else the exit status of a refused run.
 std::optional<int> RefuseOverwrite(const CommandLine& line) {
     struct stat existing {};
@@ -93,11 +70,6 @@ int Code(const CommandLine& line) {
     if (const std::optional<int> refused = RefuseOverwrite(line)) {
         return *refused;
     }
-    if (line.input != "-") {
-        if (const std::optional<int> refused = RefuseDevice(line.input)) {
-            return *refused;
-        }
-    }
     // A vanished reader shows as a write error (EPIPE) instead of killing the process.
     std::signal(SIGPIPE, SIG_IGN);
     SignalCleanup cleanup;
@@ -113,13 +85,10 @@ int Code(const CommandLine& line) {
 
     const std::string outputName = line.output == "-" ? standardOutputName : line.output;
     BlockFileCodec codec;
-    PosixFileSystem files;
-    ByteFile watched;
     if (line.input == "-") {
         codec.AdoptInput(OwnCopy(STDIN_FILENO, standardInputName), standardInputName);
-        watched = ByteFile(files, OwnCopy(STDIN_FILENO, standardInputName), standardInputName);
     } else {
-        watched = OpenWatchedInput(codec, files, line.input);
+        codec.OpenInput(line.input);
     }
     if (line.output == "-") {
         codec.AdoptOutput(OwnCopy(STDOUT_FILENO, standardOutputName), standardOutputName);
@@ -133,9 +102,8 @@ int Code(const CommandLine& line) {
 
     ProgressLine progress(STDERR_FILENO, !line.quiet && ::isatty(STDERR_FILENO), codec.FileSize(),
                           cleanup);
-    InputWatch watch(std::move(watched), progress);
     try {
-        const RunOutcome outcome = codec.RunBlocks(line.direction, password, watch,
+        const RunOutcome outcome = codec.RunBlocks(line.direction, password, progress,
                                                    line.threads.value_or(AllHardwareThreads));
         // After the rename the old name is gone; a late signal's unlink then finds nothing.
         cleanup.ForgetTemporaryFile();
@@ -144,10 +112,13 @@ int Code(const CommandLine& line) {
             return Fail(ExitFileError, IncompleteOutputText(outputName));
         }
         return ExitDone;
-    } catch (const InputChanged& changed) {
+    } catch (const FileError& error) {
         progress.Clear();
+        if (error.Operation() != FileOperation::Changed) {
+            throw;
+        }
         return Fail(ExitFileError,
-                    std::string(changed.what()) +
+                    GermanErrorText(error) +
                         (line.output == "-" ? " Was auf der Standardausgabe steht, ist unbrauchbar."
                                             : " Die Ausgabe wurde verworfen."));
     }
@@ -178,6 +149,11 @@ int RunKalveroCli(std::span<const std::string> arguments) {
     try {
         return Code(line);
     } catch (const FileError& error) {
+        if (error.Operation() == FileOperation::Open && error.ErrorCode() == ENODEV) {
+            return Fail(ExitFileError, GermanErrorText(error) +
+                                           " Ein Gerät wird nur über die Standardeingabe („-“) "
+                                           "gelesen.");
+        }
         return Fail(ExitFileError, GermanErrorText(error));
     }
 }

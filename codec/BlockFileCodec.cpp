@@ -7,6 +7,7 @@
 #include "ReplacementFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +49,22 @@ std::size_t BatchesInFlight(unsigned threads) {
     return threads == 1 ? 1 : std::min<std::size_t>(2 + threads / 5, 16);
 }
 
+// A device may never end (/dev/zero) or be a whole disk, and a socket is no file: neither is an
+// input to code by name. A pipe by name (a FIFO) is read like standard input.
+bool IsNoFileToRead(const struct stat& status) {
+    return S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) || S_ISSOCK(status.st_mode);
+}
+
+void RefuseNoFile(const struct stat& status, const std::string& path) {
+    if (IsNoFileToRead(status)) {
+        throw FileError(FileOperation::Open, path, S_ISSOCK(status.st_mode) ? EINVAL : ENODEV);
+    }
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 } // namespace
 
 unsigned ThreadCount(unsigned threads) {
@@ -79,13 +96,31 @@ struct BlockFileCodec::RunState {
     bool OutputOpen() const { return output.IsOpen() || replacement != nullptr; }
     ByteFile& Output() { return replacement ? replacement->File() : output; }
 
-    void TakeInput(ByteFile file) {
+    void TakeInput(ByteFile file, bool refuseNoFile) {
         CloseQuietly();
-        inputStatus = file.Status();
+        const struct stat status = file.Status();
+        if (refuseNoFile) {
+            RefuseNoFile(status, file.Path());
+        }
+        inputStatus = status;
         fileSize =
             S_ISREG(inputStatus.st_mode) ? static_cast<std::int64_t>(inputStatus.st_size) : -1;
         runningTotal = 0;
         input = std::move(file);
+    }
+
+    // A regular input must still be the file it was at its opening, read whole: otherwise the
+    // output codes a mixture of its old and new content.
+    void CheckInputUnchanged() {
+        if (fileSize < 0) {
+            return; // a pipe or terminal: nothing to compare with
+        }
+        const struct stat now = input.Status();
+        if (runningTotal != fileSize || now.st_size != inputStatus.st_size ||
+            !SameTime(now.st_mtim, inputStatus.st_mtim) ||
+            !SameTime(now.st_ctim, inputStatus.st_ctim)) {
+            throw FileError(FileOperation::Changed, input.Path(), 0);
+        }
     }
 
     void CloseQuietly() noexcept {
@@ -114,11 +149,18 @@ BlockFileCodec::~BlockFileCodec() {
 }
 
 void BlockFileCodec::OpenInput(const std::string& path) {
-    state_->TakeInput(ByteFile::OpenForReading(state_->files, path));
+    RunState& s = *state_;
+    // Refused before it is opened, since opening some devices has effects of its own; and
+    // again once open, in case the name was given to another file meanwhile.
+    struct stat named {};
+    if (s.files.Status(path, named) == 0) {
+        RefuseNoFile(named, path);
+    }
+    s.TakeInput(ByteFile::OpenForReading(s.files, path), true);
 }
 
 void BlockFileCodec::AdoptInput(int descriptor, const std::string& name) {
-    state_->TakeInput(ByteFile(state_->files, descriptor, name));
+    state_->TakeInput(ByteFile(state_->files, descriptor, name), false); // any stream
 }
 
 void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode) {
@@ -203,6 +245,9 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
                 report(batch, i);
                 observer.ProcessEvents();
             }
+            if (s.fileSize >= 0 && s.runningTotal > s.fileSize) {
+                s.CheckInputUnchanged(); // grown: no need to read to its new end
+            }
             if (written.whole < batch.Count()) {
                 report(batch, written.whole);
                 if (written.failure) {
@@ -220,6 +265,9 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
                 observer.ShowProgress(s.fileSize < 0 ? 100
                                                      : ProgressPercent(s.runningTotal, s.fileSize));
                 observer.ProcessEvents();
+                // After the last read, before the output is kept. Batches are read in order and
+                // this one read last, so no read-ahead is left behind the check.
+                s.CheckInputUnchanged();
                 break;
             }
         }

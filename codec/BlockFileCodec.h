@@ -44,7 +44,8 @@ class BlockFileCodec {
     BlockFileCodec(const BlockFileCodec&) = delete;
     BlockFileCodec& operator=(const BlockFileCodec&) = delete;
 
-    // Opens an existing file for reading only and takes its size. Throws FileError.
+    // Opens an existing file for reading only and takes its size. Throws FileError; a device or
+    // a socket is refused with FileError(Open, ENODEV or EINVAL) (a pipe by name is taken).
     void OpenInput(const std::string& path);
     // Takes over an open descriptor as the input (standard input); `name` names it in messages.
     // Its size is known only if it is a regular file. Throws FileError.
@@ -57,6 +58,9 @@ class BlockFileCodec {
     // Codes every block, reports through `observer`, closes both files. An empty password is
     // replaced by the default password. Throws FileError after closing what is open (and
     // removing a temporary output); any exception from the observer is handled alike.
+    // A regular input that was not read to exactly its length at opening, or whose length or
+    // times of change differ from then after the last read, fails the run with
+    // FileError(Changed) before the output is kept.
     // The blocks are coded on `threads` threads (AllHardwareThreads: one per hardware thread;
     // 1: on the calling thread). Whatever their number, the observer hears on the calling thread
     // exactly the reports, in the same order, that one thread gives, the files are read and

@@ -81,6 +81,9 @@ std::string GermanErrorText(FileOperation operation, const std::string& path, in
     const std::string reason = ": " + ErrorReasonText(errorCode) + ".";
     switch (operation) {
     case FileOperation::Open:
+        if (errorCode == ENODEV) {
+            return "Die Datei " + file + " ist ein Gerät, keine gewöhnliche Datei.";
+        }
         return "Die Datei " + file + " konnte nicht geöffnet werden" + reason;
     case FileOperation::Size:
         return "Die Größe der Datei " + file + " konnte nicht bestimmt werden" + reason;
@@ -102,6 +105,11 @@ std::string GermanErrorText(FileOperation operation, const std::string& path, in
                " konnte nicht vollständig auf den Datenträger geschrieben werden" + reason;
     case FileOperation::Permissions:
         return "Die Zugriffsrechte der Datei " + file + " konnten nicht gesetzt werden" + reason;
+    case FileOperation::Changed:
+        // In Direct mode the output stays; it then codes neither the old nor the new content.
+        return "Die Datei " + file +
+               " wurde während des Lesens verändert; die Ausgabe gibt weder ihren alten noch ihren "
+               "neuen Inhalt wieder.";
     }
     return "Die Datei " + file + " konnte nicht bearbeitet werden" + reason;
 }

@@ -32,6 +32,8 @@ std::string OperationVerb(FileOperation operation) {
         return "auf den Datenträger schreiben";
     case FileOperation::Permissions:
         return "Zugriffsrechte setzen";
+    case FileOperation::Changed:
+        return "unverändert lesen";
     }
     return "bearbeiten";
 }

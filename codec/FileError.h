@@ -15,8 +15,9 @@ enum class FileOperation {
     Close,
     Rename,
     Remove,
-    Sync,       // flushing a finished output to the disk before it replaces the old file
-    Permissions // giving a replacement file the permission bits of the file it replaces
+    Sync,        // flushing a finished output to the disk before it replaces the old file
+    Permissions, // giving a replacement file the permission bits of the file it replaces
+    Changed      // the input changed while it was read; the error code is 0
 };
 
 // what() is the German sentence of GermanErrorText, ready for a message box or standard error.

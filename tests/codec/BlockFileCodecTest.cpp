@@ -10,14 +10,19 @@
 #include "TestFiles.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace kalvero {
 namespace {
@@ -749,6 +754,222 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- An input that changes while it is read ------------------------------------------------
+
+struct InputChange {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+struct ChangeCase {
+    InputChange change;
+    OutputMode mode;
+    unsigned threads;
+};
+
+// Changes the input at the first pass of event handling, after the first block is written and
+// while later ones are read ahead.
+class ChangingObserver final : public RecordingObserver {
+  public:
+    ChangingObserver(std::string path, std::function<void(const std::string&)> change)
+        : path_(std::move(path)), change_(std::move(change)) {}
+    void ProcessEvents() override {
+        if (change_) {
+            std::exchange(change_, {})(path_);
+        }
+    }
+
+  private:
+    std::string path_;
+    std::function<void(const std::string&)> change_;
+};
+
+class ChangedInput : public ::testing::TestWithParam<ChangeCase> {
+  protected:
+    ScratchFolder folder;
+    const std::string inputPath = folder.File("input");
+    const std::string outputPath = folder.File("output");
+};
+
+TEST_P(ChangedInput, FailsTheRunBeforeTheOutputIsKept) {
+    const ChangeCase& c = GetParam();
+    WriteBytes(inputPath, PatternBytes(250 * B + 17, 3)); // more than one batch ahead
+    // File times are coarse: from an hour ago, a change made now shows.
+    std::filesystem::last_write_time(inputPath, std::filesystem::file_time_type::clock::now() -
+                                                    std::chrono::hours(1));
+    const ByteString old = ToByteString("old output");
+    WriteBytes(outputPath, old);
+    const auto entriesBefore = folder.Entries();
+
+    ChangingObserver observer(inputPath, c.change.make);
+    BlockFileCodec codec;
+    codec.OpenInput(inputPath);
+    codec.CreateOutput(outputPath, c.mode);
+    try {
+        (void)codec.RunBlocks(Direction::Encode, ToByteString("geheim"), observer, c.threads);
+        ADD_FAILURE() << "the changed input passed unnoticed";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.Operation(), FileOperation::Changed) << error.what();
+        EXPECT_EQ(error.Path(), inputPath);
+        EXPECT_NE(std::string(error.what())
+                      .find("„" + inputPath +
+                            "“ wurde während des Lesens "
+                            "verändert"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_FALSE(codec.TemporaryOutputPath());
+    EXPECT_EQ(folder.Entries(), entriesBefore);
+    if (c.mode == OutputMode::ReplaceAtEnd) {
+        EXPECT_EQ(ReadBytes(outputPath), old);
+    } else {
+        EXPECT_GE(ReadBytes(outputPath).size(), B); // what was written stays
+    }
+}
+
+std::vector<ChangeCase> ChangeCases() {
+    const auto resize = [](std::uintmax_t length) {
+        return [length](const std::string& path) { std::filesystem::resize_file(path, length); };
+    };
+    const std::vector<InputChange> changes = {
+        {"cut_to_one_block", resize(B)},
+        {"cut_ahead_of_the_reader", resize(200 * B)},
+        {"emptied", resize(0)},
+        {"grown",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::app | std::ios::binary) << "more";
+         }},
+        {"rewritten_in_place",
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(static_cast<std::streamoff>(240 * B));
+             file << "other";
+         }},
+        {"rewritten_behind_the_reader",
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file << "other";
+         }},
+    };
+    std::vector<ChangeCase> cases;
+    for (const InputChange& change : changes) {
+        for (const OutputMode mode : {OutputMode::Direct, OutputMode::ReplaceAtEnd}) {
+            for (const unsigned threads : {1u, 4u}) {
+                cases.push_back({change, mode, threads});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileReading, ChangedInput, ::testing::ValuesIn(ChangeCases()),
+                         [](const auto& info) {
+                             const ChangeCase& c = info.param;
+                             return std::string(c.change.name) +
+                                    (c.mode == OutputMode::Direct ? "_direct_" : "_replaced_") +
+                                    std::to_string(c.threads) + "_threads";
+                         });
+
+// Reading an input changes none of the times compared; the file's age does not matter either.
+TEST_F(BlockFileCodecTest, AnInputLeftAloneIsNotTakenForChanged) {
+    const ByteString plain = PatternBytes(120 * B + 3, 5);
+    WriteBytes(plainPath, plain);
+    for (const unsigned threads : {1u, 4u}) {
+        RecordingObserver observer;
+        BlockFileCodec codec;
+        codec.OpenInput(plainPath);
+        codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+        EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer, threads),
+                  RunOutcome::Complete);
+        EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));
+    }
+}
+
+// ---- Inputs that are no files ----------------------------------------------------------------
+
+// A socket bound at a name in the folder, open while it lives.
+class BoundSocket {
+  public:
+    explicit BoundSocket(const std::string& path) : descriptor_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        bound_ =
+            descriptor_ >= 0 &&
+            ::bind(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~BoundSocket() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    bool Bound() const { return bound_; }
+
+  private:
+    int descriptor_;
+    bool bound_ = false;
+};
+
+TEST_F(BlockFileCodecTest, ADeviceOrASocketByNameIsRefusedAtOpening) {
+    const std::string socketPath = folder.File("socket");
+    const BoundSocket socket(socketPath);
+    ASSERT_TRUE(socket.Bound());
+    struct Case {
+        std::string path;
+        int errorCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"/dev/zero", ENODEV, "ist ein Gerät, keine gewöhnliche Datei."},
+        {"/dev/null", ENODEV, "ist ein Gerät, keine gewöhnliche Datei."},
+        {socketPath, EINVAL, "konnte nicht geöffnet werden"},
+    };
+    for (const Case& c : cases) {
+        FaultyFileSystem files;
+        BlockFileCodec codec(files);
+        try {
+            codec.OpenInput(c.path);
+            ADD_FAILURE() << c.path << " was taken as an input";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.Operation(), FileOperation::Open) << c.path;
+            EXPECT_EQ(error.ErrorCode(), c.errorCode) << c.path;
+            EXPECT_EQ(error.Path(), c.path);
+            EXPECT_NE(std::string(error.what()).find("„" + c.path + "“ " + c.says),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(files.OpenDescriptors(), 0u) << c.path;
+    }
+}
+
+// A pipe by name is read like standard input, and standard input may be any stream.
+TEST_F(BlockFileCodecTest, APipeByNameAndAnAdoptedDeviceAreTaken) {
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ByteString plain = PatternBytes(3 * B + 9, 8);
+    auto writer = std::async(std::launch::async, [&] { WriteBytes(fifo, plain); });
+    {
+        RecordingObserver observer;
+        BlockFileCodec codec;
+        codec.OpenInput(fifo);
+        codec.CreateOutput(codedPath);
+        EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
+    }
+    writer.get();
+    EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));
+
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    RecordingObserver observer;
+    BlockFileCodec codec;
+    codec.AdoptInput(null, "Standardeingabe");
+    codec.CreateOutput(codedPath);
+    EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
+    EXPECT_TRUE(ReadBytes(codedPath).empty());
+}
 
 } // namespace
 } // namespace kalvero

@@ -222,11 +222,10 @@ TEST_F(RealFaultTest, TheCodecWritingInPlaceOnAFullDiskKeepsATrueStart) {
     EXPECT_EQ(ReadBytes(plainPath), plain);
 }
 
-// The window runs the codec itself. There an input cut short while it is read still ends as a
-// complete run, and the window says "verschlüsselung beendet!" over an output that matches
-// neither the old input nor the new one. Disabled until the codec checks, before it keeps the
-// output, that it read as many bytes as the input had when it was opened.
-TEST_F(RealFaultTest, DISABLED_TheCodecNoticesAnInputCutWhileItReads) {
+// The window runs the codec itself, so the codec must notice an input cut short while it is
+// read; else the window says "verschlüsselung beendet!" over an output that matches neither the
+// old input nor the new one.
+TEST_F(RealFaultTest, TheCodecNoticesAnInputCutWhileItReads) {
     class CuttingObserver final : public testing::RecordingObserver {
       public:
         explicit CuttingObserver(std::string path) : path_(std::move(path)) {}
