@@ -684,6 +684,39 @@ class Form1Test : public QObject {
         QCOMPARE(ReadBytes(Path("aus.bin")).size(), std::size_t(50));
     }
 
+    // A device never ends: picked in the open dialog it is refused before anything is written,
+    // and the window runs the next file as usual. No save name is queued, so a device taken as
+    // an input asks for one in vain and the test fails instead of filling the disk.
+    void deviceAsInputEndsWithTheErrorBox() {
+        const QString device = QString::fromLatin1("/dev/zero");
+        std::string expected;
+        try {
+            BlockFileCodec probe;
+            probe.OpenInput(QFile::encodeName(device).toStdString());
+        } catch (const FileError& error) {
+            expected = GermanErrorText(error);
+        }
+        QVERIFY(expected.find("ist ein Gerät") != std::string::npos);
+        Prompts().QueueFileName(device);
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(AskedKinds(), (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::Error}));
+        QCOMPARE(Last(PromptKind::Error).text, QString::fromStdString(expected));
+        QCOMPARE(Last(PromptKind::Error).title, QString("Kalvero 2000"));
+        QVERIFY(!Form().Fortschritt.isVisible());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(!OpenFiles().contains(device));
+        QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
+
+        const QString input = Path("da.bin");
+        WriteBytes(input, SampleText(50));
+        Prompts().ClearRecord();
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(Path("aus.bin"));
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
+        QCOMPARE(ReadBytes(Path("aus.bin")).size(), std::size_t(50));
+    }
+
     void passwordWithoutWesternFormIsRefused() {
         const QString input = Path("da.bin");
         WriteBytes(input, SampleText(50));
