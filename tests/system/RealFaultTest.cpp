@@ -320,6 +320,31 @@ TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
     ::chmod(closed.c_str(), 0755); // so that the scratch folder can go
 }
 
+// A file the user may read but not write is an input like any other (as nobody when root,
+// since root may open every file for writing).
+TEST_F(RealFaultTest, AReadOnlyInputCodesAndDecodesBack) {
+    CliSetup setup;
+    if (testing::IsRoot()) {
+        if (const std::optional<std::string> whyNot = testing::WhyNobodyCannotRun()) {
+            GTEST_SKIP() << "root ignores permission bits and " << *whyNot;
+        }
+        setup.asNobody = true;
+        std::filesystem::permissions(folder.Path(), std::filesystem::perms(0777));
+        ::chmod(passwordPath.c_str(), 0644);
+    }
+    ::chmod(plainPath.c_str(), 0444);
+    const std::string coded = folder.File("coded");
+    const std::string back = folder.File("back");
+    const CliOutcome encoded = RunCliToEnd(Args("encode", plainPath, coded), setup);
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    ::chmod(coded.c_str(), 0444);
+    const CliOutcome decoded = RunCliToEnd(Args("decode", coded, back), setup);
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(ReadBytes(back), plain);
+    EXPECT_NE(ReadBytes(coded), plain);
+    ::chmod(plainPath.c_str(), 0644);
+}
+
 // ---- Inputs that are no files to code --------------------------------------------------------
 
 std::optional<std::string> SomeBlockDevice() {
