@@ -1,7 +1,8 @@
 #include "ProgressLine.h"
 
+#include "Terminal.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -87,16 +88,8 @@ void ProgressLine::Clear() {
 }
 
 void ProgressLine::Draw(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(descriptor_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return; // the display is a courtesy; a failing terminal does not end the run
-        }
-        done += static_cast<std::size_t>(n);
+    if (!WriteAllOrGiveUp(descriptor_, text)) {
+        return; // a failing terminal does not end the run
     }
     if (!drawn_) {
         drawn_ = true;

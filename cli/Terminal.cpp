@@ -24,18 +24,23 @@ Terminal::~Terminal() {
 
 Terminal::Terminal(Terminal&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
-void Terminal::Show(const std::string& text) {
+bool WriteAllOrGiveUp(int descriptor, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(descriptor_, text.data() + done, text.size() - done);
+        const ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return; // a terminal that takes no prompt still answers
+            return false;
         }
         done += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+void Terminal::Show(const std::string& text) {
+    WriteAllOrGiveUp(descriptor_, text); // a terminal that takes no prompt still answers
 }
 
 std::optional<std::string> Terminal::ReadLine() {

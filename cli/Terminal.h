@@ -9,6 +9,10 @@
 
 namespace kalvero {
 
+// Writes all of `text` to a terminal, retrying interrupted writes; gives up quietly when the
+// terminal takes no more (false), since what is shown there is a courtesy.
+bool WriteAllOrGiveUp(int descriptor, const std::string& text);
+
 class Terminal {
   public:
     // nullopt when the process has no controlling terminal.

@@ -67,6 +67,22 @@ class RealFaultTest : public ::testing::Test {
         EXPECT_EQ(ReadBytes(plainPath), plain) << name;
     }
 
+    // Permission bits do not bind root: as root the program runs as nobody, who must reach the
+    // folder (with `folderMode`) and read the password and the input. The reason when it cannot.
+    std::optional<std::string> RunUnprivileged(CliSetup& setup, int folderMode) const {
+        if (!testing::IsRoot()) {
+            return std::nullopt;
+        }
+        if (const std::optional<std::string> whyNot = testing::WhyNobodyCannotRun()) {
+            return "root ignores permission bits and " + *whyNot;
+        }
+        setup.asNobody = true;
+        std::filesystem::permissions(folder.Path(), std::filesystem::perms(folderMode));
+        ::chmod(passwordPath.c_str(), 0644);
+        ::chmod(plainPath.c_str(), 0644);
+        return std::nullopt;
+    }
+
     ScratchFolder folder;
     const std::string passwordPath = folder.File("pw");
     const std::string plainPath = folder.File("plain");
@@ -261,15 +277,8 @@ TEST_F(RealFaultTest, TheCodecNoticesAnInputCutWhileItReads) {
 
 TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
     CliSetup setup;
-    if (testing::IsRoot()) {
-        if (const std::optional<std::string> whyNot = testing::WhyNobodyCannotRun()) {
-            GTEST_SKIP() << "root ignores permission bits and " << *whyNot;
-        }
-        setup.asNobody = true;
-        // nobody must reach the folder and read the password and the input.
-        std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
-        ::chmod(passwordPath.c_str(), 0644);
-        ::chmod(plainPath.c_str(), 0644);
+    if (const std::optional<std::string> whyNot = RunUnprivileged(setup, 0755)) {
+        GTEST_SKIP() << *whyNot;
     }
     const std::string closed = folder.File("closed");
     std::filesystem::create_directory(closed);
@@ -324,13 +333,8 @@ TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
 // since root may open every file for writing).
 TEST_F(RealFaultTest, AReadOnlyInputCodesAndDecodesBack) {
     CliSetup setup;
-    if (testing::IsRoot()) {
-        if (const std::optional<std::string> whyNot = testing::WhyNobodyCannotRun()) {
-            GTEST_SKIP() << "root ignores permission bits and " << *whyNot;
-        }
-        setup.asNobody = true;
-        std::filesystem::permissions(folder.Path(), std::filesystem::perms(0777));
-        ::chmod(passwordPath.c_str(), 0644);
+    if (const std::optional<std::string> whyNot = RunUnprivileged(setup, 0777)) {
+        GTEST_SKIP() << *whyNot;
     }
     ::chmod(plainPath.c_str(), 0444);
     const std::string coded = folder.File("coded");
