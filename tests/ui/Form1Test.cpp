@@ -215,6 +215,18 @@ class Form1Test : public QObject {
         return *found;
     }
 
+    // After a failed run the window codes the next file as usual.
+    void EncodesTheNextFileAsUsual() {
+        const QString input = Path("da.bin");
+        WriteBytes(input, SampleText(50));
+        Prompts().ClearRecord();
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(Path("aus.bin"));
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
+        QCOMPARE(ReadBytes(Path("aus.bin")).size(), std::size_t(50));
+    }
+
     // The commands of either run in a test table.
     static void AddRunColumns() {
         QTest::addColumn<bool>("encode");
@@ -675,13 +687,7 @@ class Form1Test : public QObject {
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
         QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
-
-        Prompts().ClearRecord();
-        Prompts().QueueFileName(input);
-        Prompts().QueueFileName(Path("aus.bin"));
-        ClickCommand(Form().SpeedButton1);
-        QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
-        QCOMPARE(ReadBytes(Path("aus.bin")).size(), std::size_t(50));
+        EncodesTheNextFileAsUsual();
     }
 
     // A device never ends: picked in the open dialog it is refused before anything is written,
@@ -706,15 +712,7 @@ class Form1Test : public QObject {
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QVERIFY(!OpenFiles().contains(device));
         QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
-
-        const QString input = Path("da.bin");
-        WriteBytes(input, SampleText(50));
-        Prompts().ClearRecord();
-        Prompts().QueueFileName(input);
-        Prompts().QueueFileName(Path("aus.bin"));
-        ClickCommand(Form().SpeedButton1);
-        QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
-        QCOMPARE(ReadBytes(Path("aus.bin")).size(), std::size_t(50));
+        EncodesTheNextFileAsUsual();
     }
 
     void passwordWithoutWesternFormIsRefused() {
