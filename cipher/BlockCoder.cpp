@@ -29,19 +29,24 @@ void ForEachMoveOrStay(const SwirlPassLayout& layout, std::size_t length, Visit&
 
 } // namespace
 
-BlockCoder::TableStack BlockCoder::MakeTableStack(std::size_t length,
-                                                  std::span<const std::uint8_t> password) {
-    if (length <= std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1) {
-        return SwirlTableStack<std::uint16_t>(length, password);
-    }
-    return SwirlTableStack<std::uint32_t>(length, password);
+BlockCoder::TableStack BlockCoder::MakeTableStack(const PositionTable& passwordTable) {
+    return std::visit(
+        [](const auto& table) -> TableStack {
+            return SwirlTableStack<typename std::decay_t<decltype(table)>::value_type>(table);
+        },
+        passwordTable);
 }
 
-BlockCoder::BlockCoder(ByteString password) : password_(std::move(password)) {
-    if (password_.empty()) {
-        throw std::invalid_argument("BlockCoder needs a password of at least one byte");
+BlockCoder::BlockCoder(std::shared_ptr<const PasswordTables> tables)
+    : password_(std::move(tables)) {
+    if (!password_) {
+        throw std::invalid_argument("BlockCoder needs the password tables of its run");
     }
 }
+
+BlockCoder::BlockCoder(ByteString password)
+    : BlockCoder(std::make_shared<const PasswordTables>(std::move(password),
+                                                        std::span<const std::size_t>{})) {}
 
 std::string_view BlockCoder::StartBlock(std::uint64_t blockNumber,
                                         std::span<const std::uint8_t> text,
@@ -55,7 +60,8 @@ std::string_view BlockCoder::StartBlock(std::uint64_t blockNumber,
     const auto [end, error] = std::to_chars(std::begin(digits_), std::end(digits_), blockNumber);
     (void)error; // 20 places hold every 64-bit number
     const std::string_view digits(digits_, static_cast<std::size_t>(end - digits_));
-    key_.assign(password_.begin(), password_.end());
+    const ByteString& password = password_->Password();
+    key_.assign(password.begin(), password.end());
     key_.insert(key_.end(), digits.begin(), digits.end());
     return digits;
 }
@@ -70,8 +76,15 @@ BlockCoder::LengthTables& BlockCoder::TablesFor(std::size_t length) {
         if (tables_.size() == MaxTableLengths) {
             tables_.erase(tables_.begin());
         }
-        tables_.push_back(LengthTables{MakeTableStack(length, password_),
-                                       MakeTableStack(4 * length + 21, password_)});
+        const ComposedPasswordSwirl* shared = password_->Find(length);
+        std::unique_ptr<const ComposedPasswordSwirl> own;
+        if (shared == nullptr) {
+            own = std::make_unique<const ComposedPasswordSwirl>(
+                ComposePasswordSwirl(password_->Password(), length, 1));
+            shared = own.get();
+        }
+        tables_.push_back(LengthTables{std::move(own), MakeTableStack(shared->text),
+                                       MakeTableStack(shared->stream)});
     }
     return tables_.back();
 }
@@ -155,6 +168,18 @@ void BlockCoder::Decode(std::uint64_t blockNumber, std::span<const std::uint8_t>
             });
         },
         tables.text);
+}
+
+void BlockCoder::EncodeRun(std::uint64_t firstNumber, std::span<const Block> blocks) {
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        Encode(firstNumber + b, blocks[b].text, blocks[b].out);
+    }
+}
+
+void BlockCoder::DecodeRun(std::uint64_t firstNumber, std::span<const Block> blocks) {
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        Decode(firstNumber + b, blocks[b].text, blocks[b].out);
+    }
 }
 
 } // namespace kalvero

@@ -1,12 +1,14 @@
 // The fast block coder of a run: the same bytes as SwirlEncode, MakeKeystream, AddKeystream
-// (and the reverse for decoding), with the password's swirl passes composed once.
+// (and the reverse for decoding), on the password's swirl passes composed once per run.
 #pragma once
 
 #include "ByteString.h"
+#include "PasswordTables.h"
 #include "SwirlTableStack.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -14,13 +16,18 @@
 
 namespace kalvero {
 
-// One per run and per thread: it keeps the composed tables of the lengths it has coded (at most
-// two, enough for the full blocks and the last one) and buffers reused from block to block.
-// Block numbers that share all but their last digit with the previous call reuse its tables, so
-// ascending runs of block numbers are the cheapest order.
+// One per run and per thread, on the run's shared PasswordTables: it keeps the tables of the
+// block-number digits for the lengths it has coded (at most two, enough for the full blocks and
+// the last one) and buffers reused from block to block. Block numbers that share all but their
+// last digit with the previous block reuse its tables, so ascending runs of block numbers are
+// the cheapest order, and the longer a run handed to EncodeRun or DecodeRun, the cheaper each of
+// its blocks.
 class BlockCoder {
   public:
-    // The password must not be empty (the caller applies the default password).
+    // The run's set-up; lengths it lacks are composed by this coder when first met.
+    explicit BlockCoder(std::shared_ptr<const PasswordTables> tables);
+    // A set-up of its own, for one thread alone. The password must not be empty (the caller
+    // applies the default password).
     explicit BlockCoder(ByteString password);
 
     // Codes block `blockNumber` (from 1) under the block key password + decimal digits of the
@@ -30,15 +37,27 @@ class BlockCoder {
     void Decode(std::uint64_t blockNumber, std::span<const std::uint8_t> text,
                 std::span<std::uint8_t> out);
 
+    // One block of a run; text and out as for Encode and Decode.
+    struct Block {
+        std::span<const std::uint8_t> text;
+        std::span<std::uint8_t> out;
+    };
+    // Codes the consecutive blocks firstNumber, firstNumber + 1, ...: blocks[b] is block
+    // firstNumber + b. The same bytes as Encode or Decode block by block; the blocks of a run
+    // (of equal length, all but perhaps the last) share their keystreams' growth.
+    void EncodeRun(std::uint64_t firstNumber, std::span<const Block> blocks);
+    void DecodeRun(std::uint64_t firstNumber, std::span<const Block> blocks);
+
   private:
     using TableStack = std::variant<SwirlTableStack<std::uint16_t>, SwirlTableStack<std::uint32_t>>;
     struct LengthTables {
+        std::unique_ptr<const ComposedPasswordSwirl> own; // when the run's set-up lacks the length
         TableStack text;
         TableStack stream; // the keystream's working stream, 4 * length + 21 bytes
     };
 
-    // 16-bit positions where the length allows.
-    static TableStack MakeTableStack(std::size_t length, std::span<const std::uint8_t> password);
+    // A stack of digit tables on the password's table, whichever its position width.
+    static TableStack MakeTableStack(const PositionTable& passwordTable);
     // Sets key_ and gives the digits of the block number.
     std::string_view StartBlock(std::uint64_t blockNumber, std::span<const std::uint8_t> text,
                                 std::span<const std::uint8_t> out);
@@ -50,7 +69,7 @@ class BlockCoder {
     const std::uint8_t* SourceApartFrom(std::span<const std::uint8_t> text,
                                         std::span<const std::uint8_t> out);
 
-    ByteString password_;
+    std::shared_ptr<const PasswordTables> password_;
     std::vector<LengthTables> tables_; // the most recently used last
     char digits_[20] = {};
     ByteString key_;

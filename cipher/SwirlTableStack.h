@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +13,11 @@ namespace kalvero {
 // Index is std::uint16_t for lengths up to 65536 and std::uint32_t beyond.
 template <typename Index> class SwirlTableStack {
   public:
-    SwirlTableStack(std::size_t length, std::span<const std::uint8_t> password);
+    // On the table of the password's passes, which must outlive the stack.
+    explicit SwirlTableStack(const std::vector<Index>& passwordTable)
+        : passwordTable_(&passwordTable) {}
 
-    std::size_t Length() const { return length_; }
+    std::size_t Length() const { return passwordTable_->size(); }
 
     // The table of the password followed by `digits`: position k of the swirled text takes
     // position table[k] of the text. Keeps the tables of the digits this call shares with the
@@ -24,8 +25,8 @@ template <typename Index> class SwirlTableStack {
     const std::vector<Index>& TableFor(std::string_view digits);
 
   private:
-    std::size_t length_;
-    std::vector<std::vector<Index>> levels_; // levels_[d]: the password and digits_[0..d)
+    const std::vector<Index>* passwordTable_;
+    std::vector<std::vector<Index>> levels_; // levels_[d]: the password and digits_[0..d]
     std::string digits_;
 };
 

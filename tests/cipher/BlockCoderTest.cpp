@@ -90,11 +90,12 @@ TEST(SwirlPass, OnePassMatchesTheReferenceForEveryKeyByte) {
     }
 }
 
-template <typename Index> void ExpectTablesMatchSwirl(std::size_t length, std::uint32_t seed) {
-    std::mt19937 generator(seed);
-    const ByteString password = RandomBytes(13, generator);
+template <typename Index>
+void ExpectStackMatchesSwirl(const std::vector<Index>& passwordTable, const ByteString& password,
+                             std::mt19937& generator) {
+    const std::size_t length = passwordTable.size();
     const ByteString text = RandomBytes(length, generator);
-    SwirlTableStack<Index> stack(length, password);
+    SwirlTableStack<Index> stack(passwordTable);
     // Growing, shrinking and changing digit prefixes, as consecutive and jumping blocks ask.
     for (const std::string digits : {"", "1", "12", "13", "1", "", "999", "9990", "1000", "99"}) {
         const std::vector<Index>& table = stack.TableFor(digits);
@@ -105,15 +106,44 @@ template <typename Index> void ExpectTablesMatchSwirl(std::size_t length, std::u
         }
         ByteString key = password;
         key.insert(key.end(), digits.begin(), digits.end());
-        ASSERT_EQ(swirled, SwirlEncode(text, key)) << "digits '" << digits << "'";
+        ASSERT_EQ(swirled, SwirlEncode(text, key))
+            << "length " << length << ", digits '" << digits << "'";
     }
 }
 
 TEST(SwirlTableStack, TablesMatchTheSwirlOfPasswordAndDigits) {
-    ExpectTablesMatchSwirl<std::uint16_t>(10111, 1);
-    ExpectTablesMatchSwirl<std::uint16_t>(40465, 2);
-    ExpectTablesMatchSwirl<std::uint32_t>(777, 3);
-    ExpectTablesMatchSwirl<std::uint16_t>(1, 4);
+    std::mt19937 generator(1);
+    const ByteString password = RandomBytes(13, generator);
+    // 16-bit positions up to 65536, 32-bit beyond (the stream of a 16379-byte text).
+    for (const std::size_t length : {10111, 16379, 777, 1}) {
+        const ComposedPasswordSwirl composed = ComposePasswordSwirl(password, length, 1);
+        ASSERT_EQ(composed.length, length);
+        for (const PositionTable* table : {&composed.text, &composed.stream}) {
+            std::visit([&](const auto& t) { ExpectStackMatchesSwirl(t, password, generator); },
+                       *table);
+        }
+    }
+}
+
+TEST(PasswordTables, ComposedOnSeveralThreadsAsOnOne) {
+    std::mt19937 generator(2);
+    // Long enough to be split among the threads.
+    const ByteString password = RandomBytes(1700, generator);
+    const ComposedPasswordSwirl one = ComposePasswordSwirl(password, 10111, 1);
+    const ComposedPasswordSwirl several = ComposePasswordSwirl(password, 10111, 4);
+    EXPECT_EQ(one.text, several.text);
+    EXPECT_EQ(one.stream, several.stream);
+}
+
+TEST(PasswordTables, HoldTheLengthsAskedFor) {
+    const std::size_t lengths[] = {10111, 5, 10111};
+    const PasswordTables tables(ToByteString("pw"), lengths);
+    EXPECT_EQ(tables.Password(), ToByteString("pw"));
+    ASSERT_NE(tables.Find(5), nullptr);
+    EXPECT_EQ(tables.Find(5)->length, 5u);
+    ASSERT_NE(tables.Find(10111), nullptr);
+    EXPECT_EQ(tables.Find(10112), nullptr);
+    EXPECT_THROW(PasswordTables(ByteString{}, lengths), std::invalid_argument);
 }
 
 TEST(StreamGrowth, MatchesGrowStream) {
@@ -262,6 +292,61 @@ TEST(BlockCoder, CodesInPlace) {
     coder.Decode(3, bytes, bytes);
     EXPECT_EQ(bytes, plain);
 }
+
+// Runs of consecutive blocks through coders that share one set-up: every block as the
+// reference codes it alone.
+struct RunCase {
+    std::size_t passwordLength;
+    std::uint64_t firstNumber;
+    std::size_t blocks;
+    std::size_t length;     // of every block but the last
+    std::size_t lastLength; // of the last block
+};
+
+class BlockCoderRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(BlockCoderRuns, MatchTheReferenceBlockByBlock) {
+    const RunCase run = GetParam();
+    std::mt19937 generator(static_cast<std::uint32_t>(run.firstNumber * 131 + run.blocks));
+    const ByteString password = RandomBytes(run.passwordLength, generator);
+    const std::size_t lengths[] = {run.length};
+    const auto tables = std::make_shared<const PasswordTables>(password, lengths);
+    std::vector<ByteString> texts;
+    for (std::size_t b = 0; b < run.blocks; ++b) {
+        texts.push_back(RandomBytes(b + 1 == run.blocks ? run.lastLength : run.length, generator));
+    }
+    std::vector<ByteString> outs(texts.size());
+    std::vector<BlockCoder::Block> blocks;
+    for (std::size_t b = 0; b < texts.size(); ++b) {
+        outs[b].resize(texts[b].size());
+        blocks.push_back({texts[b], outs[b]});
+    }
+    // Two coders on the same tables, the second after the first has coded.
+    for (int pass = 0; pass < 2; ++pass) {
+        BlockCoder coder(tables);
+        coder.EncodeRun(run.firstNumber, blocks);
+        for (std::size_t b = 0; b < texts.size(); ++b) {
+            ASSERT_EQ(outs[b], ReferenceEncode(texts[b], KeyOf(password, run.firstNumber + b)))
+                << "encode, block " << run.firstNumber + b;
+        }
+        coder.DecodeRun(run.firstNumber, blocks);
+        for (std::size_t b = 0; b < texts.size(); ++b) {
+            ASSERT_EQ(outs[b], ReferenceDecode(texts[b], KeyOf(password, run.firstNumber + b)))
+                << "decode, block " << run.firstNumber + b;
+        }
+    }
+}
+
+// Across the digit counts of block keys (9 to 10, 99 to 100), short and long passwords, runs
+// longer than the blocks grown at once, and a short last block.
+INSTANTIATE_TEST_SUITE_P(Runs, BlockCoderRuns,
+                         testing::Values(RunCase{1, 1, 1, 10111, 10111},
+                                         RunCase{1, 1, 40, 1000, 999}, RunCase{1, 5, 12, 10111, 37},
+                                         RunCase{4, 95, 9, 300, 300}, RunCase{12, 1, 70, 500, 3},
+                                         RunCase{12, 990, 35, 10111, 10111},
+                                         RunCase{5, 999999990, 20, 64, 1},
+                                         RunCase{40, 17, 33, 2000, 2000},
+                                         RunCase{2, 123, 3, 7, 5}));
 
 TEST(BlockCoder, RefusesWhatNoBlockIs) {
     EXPECT_THROW(BlockCoder(ByteString{}), std::invalid_argument);

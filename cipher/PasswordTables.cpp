@@ -1,0 +1,111 @@
+#include "PasswordTables.h"
+
+#include "SwirlPass.h"
+
+#include <algorithm>
+#include <future>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+
+namespace kalvero {
+namespace {
+
+// Below this many moves (passes times length) one thread composes faster than several start.
+constexpr std::size_t MovesPerThread = std::size_t{1} << 24;
+
+// The passes of `keyBytes` over the table, first byte first.
+template <typename Index>
+void AppendPasses(std::vector<Index>& table, std::span<const std::uint8_t> keyBytes) {
+    std::vector<Index> next(table.size());
+    for (const std::uint8_t keyByte : keyBytes) {
+        const SwirlPassLayout layout = MakeSwirlPassLayout(table.size(), keyByte + 1);
+        if (!IsIdentity(layout)) {
+            ApplySwirlPass(layout, table.data(), next.data());
+            table.swap(next);
+        }
+    }
+}
+
+template <typename Index>
+std::vector<Index> ComposeFromIdentity(std::span<const std::uint8_t> keyBytes, std::size_t length) {
+    std::vector<Index> table(length);
+    std::iota(table.begin(), table.end(), Index{0});
+    AppendPasses(table, keyBytes);
+    return table;
+}
+
+// Passes compose associatively: the table of a password is that of its first part read through
+// the table of the rest, so parts can be composed side by side.
+template <typename Index>
+std::vector<Index> Compose(std::span<const std::uint8_t> password, std::size_t length,
+                           unsigned threads) {
+    const std::size_t moves = password.size() * length;
+    const std::size_t parts =
+        std::clamp<std::size_t>(moves / MovesPerThread, 1, std::max(threads, 1u));
+    if (parts == 1) {
+        return ComposeFromIdentity<Index>(password, length);
+    }
+    std::vector<std::future<std::vector<Index>>> composed;
+    const std::size_t partLength = (password.size() + parts - 1) / parts;
+    for (std::size_t first = 0; first < password.size(); first += partLength) {
+        const auto part = password.subspan(first, std::min(partLength, password.size() - first));
+        composed.push_back(std::async(std::launch::async, [part, length] {
+            return ComposeFromIdentity<Index>(part, length);
+        }));
+    }
+    std::vector<Index> table = composed.front().get();
+    std::vector<Index> next(length);
+    for (std::size_t p = 1; p < composed.size(); ++p) {
+        const std::vector<Index> rest = composed[p].get();
+        for (std::size_t k = 0; k < length; ++k) {
+            next[k] = table[rest[k]];
+        }
+        table.swap(next);
+    }
+    return table;
+}
+
+PositionTable ComposeTable(std::span<const std::uint8_t> password, std::size_t length,
+                           unsigned threads) {
+    if (length == 0) {
+        throw std::invalid_argument("a swirl table needs a length of at least 1");
+    }
+    if (length - 1 <= std::numeric_limits<std::uint16_t>::max()) {
+        return Compose<std::uint16_t>(password, length, threads);
+    }
+    if (length - 1 <= std::numeric_limits<std::uint32_t>::max()) {
+        return Compose<std::uint32_t>(password, length, threads);
+    }
+    throw std::invalid_argument("a swirl table length beyond 32-bit positions");
+}
+
+} // namespace
+
+ComposedPasswordSwirl ComposePasswordSwirl(std::span<const std::uint8_t> password,
+                                           std::size_t length, unsigned threads) {
+    return ComposedPasswordSwirl{length, ComposeTable(password, length, threads),
+                                 ComposeTable(password, 4 * length + 21, threads)};
+}
+
+PasswordTables::PasswordTables(ByteString password, std::span<const std::size_t> lengths,
+                               unsigned threads)
+    : password_(std::move(password)) {
+    if (password_.empty()) {
+        throw std::invalid_argument("the password tables need a password of at least one byte");
+    }
+    for (const std::size_t length : lengths) {
+        if (Find(length) == nullptr) {
+            lengths_.push_back(ComposePasswordSwirl(password_, length, threads));
+        }
+    }
+}
+
+const ComposedPasswordSwirl* PasswordTables::Find(std::size_t length) const {
+    const auto found = std::find_if(lengths_.begin(), lengths_.end(), [length](const auto& tables) {
+        return tables.length == length;
+    });
+    return found == lengths_.end() ? nullptr : &*found;
+}
+
+} // namespace kalvero
