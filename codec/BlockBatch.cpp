@@ -36,8 +36,7 @@ void BlockBatch::Read(ByteFile& input, std::int64_t firstNumber, std::size_t cou
     count_ = 0;
     inputEnded_ = false;
     stalled_ = false;
-    readFailure_ = nullptr;
-    coding = {};
+    readFailure_.reset();
 
     std::swap(texts_[0], carry);
     carry.clear(); // it holds bytes again only if this batch stalls
@@ -60,8 +59,8 @@ void BlockBatch::Read(ByteFile& input, std::int64_t firstNumber, std::size_t cou
         std::size_t n = 0;
         try {
             n = input.ReadSome(rest);
-        } catch (const FileError&) {
-            readFailure_ = std::current_exception(); // the bytes of the block in hand are lost
+        } catch (const FileError& error) {
+            readFailure_ = error; // the bytes of the block in hand are lost
             break;
         }
         if (n == 0) {
@@ -87,9 +86,8 @@ void BlockBatch::Read(ByteFile& input, std::int64_t firstNumber, std::size_t cou
     }
 }
 
-void BlockBatch::Code(BlockCoder& coder, Direction direction, std::size_t first,
-                      std::size_t count) {
-    for (std::size_t i = first; i < first + count; ++i) {
+void BlockBatch::Code(BlockCoder& coder, Direction direction) {
+    for (std::size_t i = 0; i < count_; ++i) {
         CodeBlock(coder, direction, firstNumber_ + static_cast<std::int64_t>(i), texts_[i],
                   results_[i]);
     }
@@ -110,7 +108,7 @@ BlockBatch::Written BlockBatch::Write(ByteFile& output) {
         } catch (const FileError& error) {
             const bool partOfBlockTaken = rest.front().iov_len < results_[written.whole].size();
             if (!(partOfBlockTaken && MeansMediumFull(error.ErrorCode()))) {
-                written.failure = std::current_exception();
+                written.failure = error;
             }
             return written;
         }

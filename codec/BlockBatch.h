@@ -1,24 +1,25 @@
 // Consecutive blocks of a run, read from the input and written to the output with as few system
-// calls as the files allow: the unit of the run's read-ahead and of its worker threads.
+// calls as the files allow: the unit of the run's read-ahead, and the job of one worker thread.
 #pragma once
 
 #include "BlockCoding.h"
 #include "ByteFile.h"
 #include "ByteString.h"
+#include "FileError.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include <optional>
 #include <span>
 
 namespace kalvero {
 
 class BlockBatch {
   public:
-    // About 1 MiB of blocks. A run's batches end before block numbers that are multiples of
-    // this, so that the numbers in a batch share all their digits but the last two.
-    static constexpr std::size_t MaxBlocks = 100;
+    // About 650 KB of blocks: a contiguous run of block numbers long enough that a coder reuses
+    // its tables of the leading digits across it, short enough that every thread has one.
+    static constexpr std::size_t MaxBlocks = 64;
 
     // Reads the blocks numbered from `firstNumber` into the batch until `count` blocks
     // (1 to MaxBlocks) are full, the input ends (the last block may then be short), a read
@@ -34,40 +35,33 @@ class BlockBatch {
     bool InputEnded() const { return inputEnded_; }
     // The input had no more for now (a pipe): reading on may wait for its writer.
     bool Stalled() const { return stalled_; }
-    // The FileError of the read that failed after the blocks of this batch; null if none did.
-    const std::exception_ptr& ReadFailure() const { return readFailure_; }
+    // The error of the read that failed after the blocks of this batch, if one did.
+    const std::optional<FileError>& ReadFailure() const { return readFailure_; }
 
     // Block i (from 0) as read, and its coded or decoded form.
     ByteString& Text(std::size_t i) { return texts_[i]; }
     ByteString& Result(std::size_t i) { return results_[i]; }
 
-    // Codes blocks first .. first + count - 1 of the batch into their results.
-    void Code(BlockCoder& coder, Direction direction, std::size_t first, std::size_t count);
+    // Codes every block of the batch into its result.
+    void Code(BlockCoder& coder, Direction direction);
 
     struct Written {
         std::size_t whole = 0; // blocks the output accepted in full, from the first
-        // When whole < Count(): the FileError that stopped the write at block `whole`, or null
-        // for a short write (a medium that filled up after part of that block).
-        std::exception_ptr failure;
+        // When whole < Count(): the error that stopped the write at block `whole`, or none for
+        // a short write (a medium that filled up after part of that block).
+        std::optional<FileError> failure;
     };
     // Writes the results in order. Judges the block where a write stops as a write of that
     // block alone would: a full medium after some of its bytes is a short write, a full medium
     // before any of them or any other failure is a file error.
     Written Write(ByteFile& output);
 
-    // Kept by the worker threads under their lock: jobs of this batch not yet finished, and the
-    // first failure among them.
-    struct Coding {
-        std::size_t unfinishedJobs = 0;
-        std::exception_ptr failure;
-    } coding;
-
   private:
     std::int64_t firstNumber_ = 1;
     std::size_t count_ = 0;
     bool inputEnded_ = false;
     bool stalled_ = false;
-    std::exception_ptr readFailure_;
+    std::optional<FileError> readFailure_;
     std::array<ByteString, MaxBlocks> texts_;
     std::array<ByteString, MaxBlocks> results_;
 };

@@ -1,10 +1,13 @@
 #include "BlockFileCodec.h"
 
+#include "BatchReader.h"
+#include "BatchWriter.h"
 #include "BlockBatch.h"
 #include "BlockWorkers.h"
 #include "ByteFile.h"
 #include "FileSystem.h"
 #include "ReplacementFile.h"
+#include "RunError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,27 +29,6 @@ namespace {
 std::string ResolvedPath(const std::string& path) {
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
-
-std::size_t DigitCount(std::int64_t number) {
-    std::size_t digits = 1;
-    while (number >= 10) {
-        number /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
-// A batch ends before the next block number that is a multiple of BlockBatch::MaxBlocks.
-std::size_t BlocksToBatchEnd(std::int64_t number) {
-    const auto span = static_cast<std::int64_t>(BlockBatch::MaxBlocks);
-    return static_cast<std::size_t>(span - number % span);
-}
-
-// Enough batches that the workers have blocks to code while the calling thread writes one
-// batch and reads the next; with one thread, coding and writing take turns.
-std::size_t BatchesInFlight(unsigned threads) {
-    return threads == 1 ? 1 : std::min<std::size_t>(2 + threads / 5, 16);
 }
 
 // A device may never end (/dev/zero) or be a whole disk, and a socket is no file: neither is an
@@ -76,7 +58,7 @@ unsigned ThreadCount(unsigned threads) {
 
 std::size_t BlocksInFlight(unsigned threads) {
     // The batches, and the part of a block that a stalled input left for the next one.
-    return BatchesInFlight(ThreadCount(threads)) * BlockBatch::MaxBlocks + 1;
+    return BlockWorkers::BatchesInFlight(ThreadCount(threads)) * BlockBatch::MaxBlocks + 1;
 }
 
 struct BlockFileCodec::RunState {
@@ -88,10 +70,7 @@ struct BlockFileCodec::RunState {
     struct stat inputStatus {};
     ByteFile output;                              // Direct
     std::unique_ptr<ReplacementFile> replacement; // ReplaceAtEnd
-    std::int64_t fileSize = 0;
-    std::int64_t runningTotal = 0;
-    ByteString sourceText;
-    ByteString codedText;
+    RunTally tally;
 
     bool OutputOpen() const { return output.IsOpen() || replacement != nullptr; }
     ByteFile& Output() { return replacement ? replacement->File() : output; }
@@ -103,24 +82,39 @@ struct BlockFileCodec::RunState {
             RefuseNoFile(status, file.Path());
         }
         inputStatus = status;
-        fileSize =
+        tally.fileSize =
             S_ISREG(inputStatus.st_mode) ? static_cast<std::int64_t>(inputStatus.st_size) : -1;
-        runningTotal = 0;
+        tally.runningTotal = 0;
         input = std::move(file);
     }
 
     // A regular input must still be the file it was at its opening, read whole: otherwise the
     // output codes a mixture of its old and new content.
     void CheckInputUnchanged() {
-        if (fileSize < 0) {
+        if (tally.fileSize < 0) {
             return; // a pipe or terminal: nothing to compare with
         }
         const struct stat now = input.Status();
-        if (runningTotal != fileSize || now.st_size != inputStatus.st_size ||
+        if (tally.runningTotal != tally.fileSize || now.st_size != inputStatus.st_size ||
             !SameTime(now.st_mtim, inputStatus.st_mtim) ||
             !SameTime(now.st_ctim, inputStatus.st_ctim)) {
             throw FileError(FileOperation::Changed, input.Path(), 0);
         }
+    }
+
+    // Closes both files; keeps the replacement only when the run is complete.
+    RunOutcome Finish(const RunError& error) {
+        const RunOutcome outcome = error.Outcome(); // throws the run's file error
+        input.Close();
+        if (replacement) {
+            if (outcome == RunOutcome::Complete) {
+                replacement->Commit();
+            }
+            replacement.reset();
+        } else {
+            output.Close();
+        }
+        return outcome;
     }
 
     void CloseQuietly() noexcept {
@@ -195,93 +189,21 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
     }
     try {
         const ByteString runPassword = password.empty() ? DefaultPassword() : password;
-        const unsigned threadCount = ThreadCount(threads);
-        std::vector<BlockBatch> batches(BatchesInFlight(threadCount));
-        BlockWorkers workers(threadCount, direction, runPassword); // stops before batches go
-
-        // The reports of block i of a batch up to ShowBlock; the block's texts become the last
-        // block's.
-        const auto report = [&](BlockBatch& batch, std::size_t i) {
-            const std::size_t n = batch.Text(i).size();
-            s.runningTotal += static_cast<std::int64_t>(n);
-            observer.ShowProgress(ProgressPercent(s.runningTotal, s.fileSize));
-            const std::int64_t number = batch.FirstNumber() + static_cast<std::int64_t>(i);
-            for (const Colour& colour :
-                 BlockColours(direction, runPassword.size() + DigitCount(number), n)) {
-                observer.ShowForeColor(colour);
-            }
-            const bool encode = direction == Direction::Encode;
-            std::swap(encode ? s.sourceText : s.codedText, batch.Text(i));
-            std::swap(encode ? s.codedText : s.sourceText, batch.Result(i));
-            observer.ShowBlock(s.sourceText, s.codedText);
-        };
-
-        bool complete = true;
-        std::size_t batchesRead = 0;
-        std::size_t batchesDone = 0;
-        std::int64_t nextNumber = 1;
-        ByteString carry; // the bytes read of the next block
-        bool inputDone = false;
-        bool stalled = false;
-        for (;;) {
-            // A stalled input is read again only once everything before is written, so that a
-            // stream's blocks go out as they come in.
-            while (!inputDone && batchesRead - batchesDone < batches.size() &&
-                   !(stalled && batchesRead > batchesDone)) {
-                BlockBatch& batch = batches[batchesRead % batches.size()];
-                batch.Read(s.input, nextNumber, BlocksToBatchEnd(nextNumber), carry);
-                inputDone = batch.InputEnded() || batch.ReadFailure();
-                stalled = batch.Stalled();
-                nextNumber += static_cast<std::int64_t>(batch.Count());
+        RunError error;
+        BatchReader reader(s.input, error);
+        BlockWorkers workers(ThreadCount(threads), direction, runPassword);
+        BatchWriter writer(s.Output(), observer, direction, runPassword.size(), s.tally, error,
+                           [&s] { s.CheckInputUnchanged(); });
+        while (!writer.Done()) {
+            while (workers.HasRoom() && reader.MayRead(workers.Idle())) {
+                BlockBatch& batch = workers.Vacant();
+                reader.Read(batch);
                 workers.Code(batch);
-                ++batchesRead;
             }
-            BlockBatch& batch = batches[batchesDone % batches.size()];
-            ++batchesDone;
-            workers.Wait(batch);
-            // Written before it is reported, so that a failure part way shows at its block.
-            const BlockBatch::Written written = batch.Write(s.Output());
-            for (std::size_t i = 0; i < written.whole; ++i) {
-                report(batch, i);
-                observer.ProcessEvents();
-            }
-            if (s.fileSize >= 0 && s.runningTotal > s.fileSize) {
-                s.CheckInputUnchanged(); // grown: no need to read to its new end
-            }
-            if (written.whole < batch.Count()) {
-                report(batch, written.whole);
-                if (written.failure) {
-                    std::rethrow_exception(written.failure);
-                }
-                observer.ProcessEvents();
-                complete = false;
-                break;
-            }
-            if (batch.ReadFailure()) {
-                std::rethrow_exception(batch.ReadFailure());
-            }
-            if (batch.InputEnded()) {
-                // The read that found nothing more; an input of unknown size is now read in full.
-                observer.ShowProgress(s.fileSize < 0 ? 100
-                                                     : ProgressPercent(s.runningTotal, s.fileSize));
-                observer.ProcessEvents();
-                // After the last read, before the output is kept. Batches are read in order and
-                // this one read last, so no read-ahead is left behind the check.
-                s.CheckInputUnchanged();
-                break;
-            }
+            writer.Write(workers.Oldest());
+            workers.Release();
         }
-
-        s.input.Close();
-        if (s.replacement) {
-            if (complete) {
-                s.replacement->Commit();
-            }
-            s.replacement.reset();
-        } else {
-            s.output.Close();
-        }
-        return complete ? RunOutcome::Complete : RunOutcome::Incomplete;
+        return s.Finish(error);
     } catch (...) {
         s.CloseQuietly();
         throw;
@@ -293,7 +215,7 @@ void BlockFileCodec::CloseFiles() {
 }
 
 std::int64_t BlockFileCodec::FileSize() const {
-    return state_->fileSize;
+    return state_->tally.fileSize;
 }
 
 std::optional<std::string> BlockFileCodec::TemporaryOutputPath() const {
@@ -304,11 +226,11 @@ std::optional<std::string> BlockFileCodec::TemporaryOutputPath() const {
 }
 
 const ByteString& BlockFileCodec::SourceText() const {
-    return state_->sourceText;
+    return state_->tally.sourceText;
 }
 
 const ByteString& BlockFileCodec::CodedText() const {
-    return state_->codedText;
+    return state_->tally.codedText;
 }
 
 int ProgressPercent(std::int64_t runningTotal, std::int64_t fileSize) {

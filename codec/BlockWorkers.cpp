@@ -1,22 +1,22 @@
 #include "BlockWorkers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kalvero {
 
-namespace {
-
-// Block numbers that share all but their last digit make one job: the coder then reuses the
-// composed swirl of those digits for every block of it.
-constexpr std::int64_t JobSpan = 10;
-
-} // namespace
+std::size_t BlockWorkers::BatchesInFlight(unsigned threads) {
+    // With one thread, coding and writing take turns. The bound keeps a run's memory within a
+    // few tens of megabytes however many threads it has.
+    return threads == 1 ? 1 : std::min<std::size_t>(threads + 1 + threads / 4, 48);
+}
 
 BlockWorkers::BlockWorkers(unsigned threads, Direction direction, const ByteString& password)
     : direction_(direction), password_(password) {
     if (threads == 0) {
         throw std::invalid_argument("BlockWorkers needs at least one thread");
     }
+    slots_ = std::vector<Slot>(BatchesInFlight(threads));
     if (threads == 1) {
         callerCoder_.emplace(password_);
         return;
@@ -40,75 +40,95 @@ void BlockWorkers::Stop() noexcept {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
-        jobs_.clear();
+        waiting_.clear();
     }
-    jobsWaiting_.notify_all();
+    batchWaiting_.notify_all();
     threads_.clear();
 }
 
-void BlockWorkers::Code(BlockBatch& batch) {
-    if (batch.Count() == 0) {
-        return;
+BlockCoder& BlockWorkers::CallerCoder() {
+    if (!callerCoder_) {
+        callerCoder_.emplace(password_);
     }
-    if (callerCoder_) {
-        try {
-            batch.Code(*callerCoder_, direction_, 0, batch.Count());
-        } catch (...) {
-            batch.coding.failure = std::current_exception();
-        }
+    return *callerCoder_;
+}
+
+BlockBatch& BlockWorkers::Vacant() {
+    if (!HasRoom()) {
+        throw std::logic_error("every batch is in flight");
+    }
+    return slots_[(first_ + inFlight_) % slots_.size()].batch;
+}
+
+void BlockWorkers::Code(BlockBatch& batch) {
+    Slot& slot = slots_[(first_ + inFlight_) % slots_.size()];
+    if (&batch != &slot.batch) {
+        throw std::logic_error("a batch is handed in where Vacant gave it");
+    }
+    ++inFlight_;
+    if (threads_.empty()) {
+        batch.Code(CallerCoder(), direction_);
+        slot.coded = true;
         return;
     }
     {
         const std::lock_guard lock(mutex_);
-        std::size_t first = 0;
-        while (first < batch.Count()) {
-            const std::int64_t number = batch.FirstNumber() + static_cast<std::int64_t>(first);
-            const auto toSpanEnd = static_cast<std::size_t>(JobSpan - number % JobSpan);
-            const std::size_t count = std::min(toSpanEnd, batch.Count() - first);
-            jobs_.push_back(Job{&batch, first, count});
-            ++batch.coding.unfinishedJobs;
-            first += count;
-        }
+        slot.coded = false;
+        slot.failed = false;
+        waiting_.push_back(&slot);
     }
-    jobsWaiting_.notify_all();
+    batchWaiting_.notify_one();
 }
 
-void BlockWorkers::Wait(BlockBatch& batch) {
-    std::unique_lock lock(mutex_);
-    jobDone_.wait(lock, [&batch] { return batch.coding.unfinishedJobs == 0; });
-    if (batch.coding.failure) {
-        std::rethrow_exception(batch.coding.failure);
+BlockBatch& BlockWorkers::Oldest() {
+    if (Idle()) {
+        throw std::logic_error("no batch is in flight");
     }
+    Slot& slot = slots_[first_];
+    bool failed = false;
+    {
+        std::unique_lock lock(mutex_);
+        batchCoded_.wait(lock, [&slot] { return slot.coded; });
+        failed = slot.failed;
+    }
+    if (failed) {
+        slot.batch.Code(CallerCoder(), direction_);
+    }
+    return slot.batch;
+}
+
+void BlockWorkers::Release() {
+    if (Idle()) {
+        throw std::logic_error("no batch is in flight");
+    }
+    first_ = (first_ + 1) % slots_.size();
+    --inFlight_;
 }
 
 void BlockWorkers::Work() {
     std::optional<BlockCoder> coder;
     std::unique_lock lock(mutex_);
     for (;;) {
-        jobsWaiting_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        batchWaiting_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
         if (stopping_) {
             return;
         }
-        const Job job = jobs_.front();
-        jobs_.pop_front();
+        Slot& slot = *waiting_.front();
+        waiting_.pop_front();
         lock.unlock();
-        std::exception_ptr failure;
+        bool failed = false;
         try {
             if (!coder) {
                 coder.emplace(password_);
             }
-            job.batch->Code(*coder, direction_, job.first, job.count);
+            slot.batch.Code(*coder, direction_);
         } catch (...) {
-            failure = std::current_exception();
+            failed = true; // Oldest codes it again and lets the failure throw there
         }
         lock.lock();
-        BlockBatch::Coding& coding = job.batch->coding;
-        if (failure && !coding.failure) {
-            coding.failure = failure;
-        }
-        if (--coding.unfinishedJobs == 0) {
-            jobDone_.notify_all();
-        }
+        slot.coded = true;
+        slot.failed = failed;
+        batchCoded_.notify_all();
     }
 }
 

@@ -1,5 +1,6 @@
-// The threads that code the blocks of a run, each with a BlockCoder of its own. With one thread
-// the blocks are coded on the calling thread as they are handed in.
+// The second stage of a run: the threads that code its batches, each with a BlockCoder of its
+// own, fed through a ring of a fixed number of batches. With one thread a batch is coded on the
+// calling thread as it is handed in.
 #pragma once
 
 #include "BlockBatch.h"
@@ -21,32 +22,48 @@ class BlockWorkers {
   public:
     // `threads` of at least 1; the password must not be empty.
     BlockWorkers(unsigned threads, Direction direction, const ByteString& password);
-    ~BlockWorkers(); // drops the jobs not yet started, waits for the ones under way
+    ~BlockWorkers(); // drops the batches not yet started, waits for the ones under way
     BlockWorkers(const BlockWorkers&) = delete;
     BlockWorkers& operator=(const BlockWorkers&) = delete;
 
-    // Codes the blocks of `batch`, which must stay in place until Wait has returned for it.
+    // The batches `threads` workers hold at most, handed in but not yet released: enough that
+    // every thread has one while the calling thread writes one and reads the next.
+    static std::size_t BatchesInFlight(unsigned threads);
+
+    bool HasRoom() const { return inFlight_ < slots_.size(); }
+    // No batch is in flight.
+    bool Idle() const { return inFlight_ == 0; }
+    // The batch to read into next, while there is room.
+    BlockBatch& Vacant();
+    // Hands in the batch Vacant gave, once read, to be coded.
     void Code(BlockBatch& batch);
-    // Returns once every block of `batch` is coded; rethrows the first failure among them.
-    void Wait(BlockBatch& batch);
+    // The batch handed in first of those in flight, once it is coded. A batch its worker could
+    // not code is coded again here, so that the failure throws on the calling thread.
+    BlockBatch& Oldest();
+    // Ends the flight of the oldest batch: its place takes the next one read.
+    void Release();
 
   private:
-    struct Job {
-        BlockBatch* batch;
-        std::size_t first;
-        std::size_t count;
+    struct Slot {
+        BlockBatch batch;
+        bool coded = false;  // under mutex_ while workers run
+        bool failed = false; // its worker's coder threw
     };
 
     void Work();
     void Stop() noexcept; // joins the threads
+    BlockCoder& CallerCoder();
 
     const Direction direction_;
     const ByteString password_;
-    std::optional<BlockCoder> callerCoder_; // one thread: the caller's own
+    std::optional<BlockCoder> callerCoder_;
+    std::vector<Slot> slots_; // a ring: inFlight_ slots from first_ on are in flight
+    std::size_t first_ = 0;
+    std::size_t inFlight_ = 0;
     std::mutex mutex_;
-    std::condition_variable jobsWaiting_;
-    std::condition_variable jobDone_;
-    std::deque<Job> jobs_;
+    std::condition_variable batchWaiting_;
+    std::condition_variable batchCoded_;
+    std::deque<Slot*> waiting_; // handed in, not yet taken by a worker
     bool stopping_ = false;
     std::vector<std::jthread> threads_; // last: they stop before the rest goes
 };

@@ -1,0 +1,37 @@
+// The first stage of a run: reads the input in order into batches of consecutive blocks.
+#pragma once
+
+#include "BlockBatch.h"
+#include "ByteFile.h"
+#include "ByteString.h"
+#include "RunError.h"
+
+#include <cstdint>
+
+namespace kalvero {
+
+class BatchReader {
+  public:
+    // `input` and `error` must outlive the reader.
+    BatchReader(ByteFile& input, RunError& error) : input_(input), error_(error) {}
+
+    // Whether to read another batch now. Nothing is read once the input has ended or the run
+    // has failed; a stalled input (a pipe with nothing more for now) is read again only once
+    // everything before is written, so that a stream's blocks go out as they come in.
+    bool MayRead(bool allWritten) const {
+        return !ended_ && !error_.IsSet() && (!stalled_ || allWritten);
+    }
+    // Reads the next blocks into `batch`. A failed read fails the run at the block it would
+    // have read; the blocks before it stay in the batch.
+    void Read(BlockBatch& batch);
+
+  private:
+    ByteFile& input_;
+    RunError& error_;
+    std::int64_t nextNumber_ = 1;
+    ByteString carry_; // the bytes read of block nextNumber_
+    bool stalled_ = false;
+    bool ended_ = false;
+};
+
+} // namespace kalvero

@@ -1,0 +1,57 @@
+// The last stage of a run: writes the coded batches in order and gives, on the calling thread,
+// the reports one thread gives block by block.
+#pragma once
+
+#include "BlockBatch.h"
+#include "BlockCoding.h"
+#include "ByteFile.h"
+#include "ByteString.h"
+#include "CodecObserver.h"
+#include "RunError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace kalvero {
+
+// What the reports of a run have shown; it outlives the run.
+struct RunTally {
+    std::int64_t fileSize = 0;     // the input's length at opening; -1 when unknown
+    std::int64_t runningTotal = 0; // the bytes of the blocks reported
+    ByteString sourceText;         // the last block reported
+    ByteString codedText;
+};
+
+class BatchWriter {
+  public:
+    // Everything given must outlive the writer. `checkInput` throws FileError(Changed) when a
+    // regular input is no longer the file it was at opening or was not read to its length.
+    BatchWriter(ByteFile& output, CodecObserver& observer, Direction direction,
+                std::size_t passwordLength, RunTally& tally, RunError& error,
+                std::function<void()> checkInput);
+
+    // Writes the batch after the last one written and reports its blocks. A failed or short
+    // write fails the run at its block, after that block's reports.
+    void Write(BlockBatch& batch);
+    // Nothing more is to be written: the batch where the input ended is written, or the run has
+    // failed at the next block.
+    bool Done() const { return ended_ || error_.StopsBy(nextNumber_); }
+
+  private:
+    // The reports of block i of the batch up to ShowBlock; its texts become the last block's.
+    void Report(BlockBatch& batch, std::size_t i);
+    void CheckInput();
+
+    ByteFile& output_;
+    CodecObserver& observer_;
+    const Direction direction_;
+    const std::size_t passwordLength_;
+    RunTally& tally_;
+    RunError& error_;
+    const std::function<void()> checkInput_;
+    std::int64_t nextNumber_ = 1;
+    bool ended_ = false;
+};
+
+} // namespace kalvero
