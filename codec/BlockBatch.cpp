@@ -87,9 +87,16 @@ void BlockBatch::Read(ByteFile& input, std::int64_t firstNumber, std::size_t cou
 }
 
 void BlockBatch::Code(BlockCoder& coder, Direction direction) {
+    std::array<BlockCoder::Block, MaxBlocks> blocks{};
     for (std::size_t i = 0; i < count_; ++i) {
-        CodeBlock(coder, direction, firstNumber_ + static_cast<std::int64_t>(i), texts_[i],
-                  results_[i]);
+        blocks[i] = {texts_[i], results_[i]};
+    }
+    const auto first = static_cast<std::uint64_t>(firstNumber_);
+    const std::span<const BlockCoder::Block> run(blocks.data(), count_);
+    if (direction == Direction::Encode) {
+        coder.EncodeRun(first, run);
+    } else {
+        coder.DecodeRun(first, run);
     }
 }
 

@@ -6,6 +6,21 @@
 
 namespace kalvero {
 
+std::vector<std::size_t> BlockLengths(std::int64_t fileSize) {
+    const auto full = static_cast<std::size_t>(BlockSize);
+    if (fileSize < 0) {
+        return {full};
+    }
+    std::vector<std::size_t> lengths;
+    if (fileSize >= BlockSize) {
+        lengths.push_back(full);
+    }
+    if (fileSize % BlockSize != 0) {
+        lengths.push_back(static_cast<std::size_t>(fileSize % BlockSize));
+    }
+    return lengths;
+}
+
 ByteString BlockKey(const ByteString& password, std::int64_t blockNumber) {
     ByteString key = password;
     const std::string digits = std::to_string(blockNumber);

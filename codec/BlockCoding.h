@@ -5,6 +5,7 @@
 #include "ByteString.h"
 #include "Colour.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,6 +16,10 @@ namespace kalvero {
 inline constexpr std::int32_t BlockSize = 10111;
 
 enum class Direction { Encode, Decode };
+
+// The lengths of the blocks of a file of `fileSize` bytes, each once: the full length and that
+// of a shorter last block. Only the full length when the size is unknown (negative).
+std::vector<std::size_t> BlockLengths(std::int64_t fileSize);
 
 // The block key: the password followed by the block number's decimal digits.
 ByteString BlockKey(const ByteString& password, std::int64_t blockNumber);

@@ -6,6 +6,7 @@
 #include "BlockWorkers.h"
 #include "ByteFile.h"
 #include "FileSystem.h"
+#include "PasswordTables.h"
 #include "ReplacementFile.h"
 #include "RunError.h"
 
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -191,7 +193,10 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
         const ByteString runPassword = password.empty() ? DefaultPassword() : password;
         RunError error;
         BatchReader reader(s.input, error);
-        BlockWorkers workers(ThreadCount(threads), direction, runPassword);
+        const unsigned threadCount = ThreadCount(threads);
+        BlockWorkers workers(threadCount, direction,
+                             std::make_shared<const PasswordTables>(
+                                 runPassword, BlockLengths(s.tally.fileSize), threadCount));
         BatchWriter writer(s.Output(), observer, direction, runPassword.size(), s.tally, error,
                            [&s] { s.CheckInputUnchanged(); });
         while (!writer.Done()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace kalvero {
 
@@ -11,8 +12,9 @@ std::size_t BlockWorkers::BatchesInFlight(unsigned threads) {
     return threads == 1 ? 1 : std::min<std::size_t>(threads + 1 + threads / 4, 48);
 }
 
-BlockWorkers::BlockWorkers(unsigned threads, Direction direction, const ByteString& password)
-    : direction_(direction), password_(password) {
+BlockWorkers::BlockWorkers(unsigned threads, Direction direction,
+                           std::shared_ptr<const PasswordTables> password)
+    : direction_(direction), password_(std::move(password)) {
     if (threads == 0) {
         throw std::invalid_argument("BlockWorkers needs at least one thread");
     }

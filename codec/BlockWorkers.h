@@ -6,11 +6,12 @@
 #include "BlockBatch.h"
 #include "BlockCoder.h"
 #include "BlockCoding.h"
-#include "ByteString.h"
+#include "PasswordTables.h"
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -20,8 +21,9 @@ namespace kalvero {
 
 class BlockWorkers {
   public:
-    // `threads` of at least 1; the password must not be empty.
-    BlockWorkers(unsigned threads, Direction direction, const ByteString& password);
+    // `threads` of at least 1; every coder reads the run's password set-up.
+    BlockWorkers(unsigned threads, Direction direction,
+                 std::shared_ptr<const PasswordTables> password);
     ~BlockWorkers(); // drops the batches not yet started, waits for the ones under way
     BlockWorkers(const BlockWorkers&) = delete;
     BlockWorkers& operator=(const BlockWorkers&) = delete;
@@ -55,7 +57,7 @@ class BlockWorkers {
     BlockCoder& CallerCoder();
 
     const Direction direction_;
-    const ByteString password_;
+    const std::shared_ptr<const PasswordTables> password_;
     std::optional<BlockCoder> callerCoder_;
     std::vector<Slot> slots_; // a ring: inFlight_ slots from first_ on are in flight
     std::size_t first_ = 0;
