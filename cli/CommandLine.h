@@ -38,6 +38,4 @@ std::string HelpText();
 // The most threads --threads takes.
 inline constexpr unsigned MaxThreads = 1024;
 
-inline constexpr const char* VersionText = "kalvero-cli 1.7";
-
 } // namespace kalvero

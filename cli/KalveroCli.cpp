@@ -6,6 +6,7 @@
 #include "FileError.h"
 #include "PasswordEncoding.h"
 #include "PasswordSource.h"
+#include "ProgramVersion.h"
 #include "ProgressLine.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
@@ -141,7 +142,7 @@ int RunKalveroCli(std::span<const std::string> arguments) {
         std::cout << HelpText();
         return ExitDone;
     case CommandLine::Action::Version:
-        std::cout << VersionText << '\n';
+        std::cout << "kalvero-cli " << ShortVersion << '\n';
         return ExitDone;
     case CommandLine::Action::Code:
         break;

@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "PasswordEncoding.h"
 #include "ProductArt.h"
+#include "ProgramVersion.h"
 #include "TAlign.h"
 
 #include <QFile>
@@ -55,7 +56,7 @@ TForm1::TForm1(TApplication& application, BlockFileCodec& codec)
 }
 
 void TForm1::CreateControls() {
-    SetCaption(QString::fromUtf8(FormCaption));
+    SetCaption(QString::fromUtf8(FormCaptionName) + QString::fromLatin1(ShortVersion));
     SetColor(Qt::white);
     SetClientBounds(98, 182, 565, 349);
 

@@ -21,7 +21,8 @@
 namespace kalvero {
 
 inline constexpr const char* ApplicationTitle = "Kalvero 2000";
-inline constexpr const char* FormCaption = "kalvero 2000          V 1.7";
+// The caption ends in the short version: "kalvero 2000          V 1.7".
+inline constexpr const char* FormCaptionName = "kalvero 2000          V ";
 
 class TForm1 : public TForm, private CodecObserver {
   public:

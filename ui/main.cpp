@@ -1,9 +1,10 @@
 // Starts the application: its title and icon, the window, the event loop until it is closed.
 #include "BlockFileCodec.h"
+#include "DesktopId.h"
 #include "ProductArt.h"
+#include "ProgramVersion.h"
 #include "TApplication.h"
 #include "Unit1.h"
-#include "Version.h"
 #include "WidgetPrompts.h"
 
 #include <QApplication>

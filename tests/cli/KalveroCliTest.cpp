@@ -1,5 +1,6 @@
 #include "BlockFileCodec.h"
 #include "CliProcess.h"
+#include "ProgramVersion.h"
 #include "RecordingObserver.h"
 #include "TestFiles.h"
 
@@ -314,7 +315,7 @@ TEST_F(KalveroCliTest, HelpAndVersion) {
     }
     const auto version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, ToByteString("kalvero-cli 1.7\n"));
+    EXPECT_EQ(version.out, ToByteString(std::string("kalvero-cli ") + ShortVersion + "\n"));
     EXPECT_EQ(RunCli({"encode", "--help"}).exitCode, 0);
 }
 

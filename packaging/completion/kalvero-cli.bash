@@ -1,0 +1,40 @@
+# bash completion for kalvero-cli: the two commands, the options and file names.
+_kalvero_cli() {
+    local cur prev words cword split
+    _init_completion -s || return
+
+    case $prev in
+    --password-file)
+        _filedir
+        return
+        ;;
+    -o | --output-folder)
+        _filedir -d
+        return
+        ;;
+    --password-fd | --threads)
+        return
+        ;;
+    esac
+    $split && return
+
+    local i command="" options_ended=false
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+        --) options_ended=true ;;
+        encode | decode) [[ -z $command ]] && command=${words[i]} ;;
+        esac
+    done
+
+    if [[ $cur == -* ]] && ! $options_ended; then
+        COMPREPLY=($(compgen -W '--password-file= --password-fd= -o --output-folder=
+            --in-place -r --recursive -f --force -q --quiet --threads= -h --help
+            -V --version --' -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    elif [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W 'encode decode' -- "$cur"))
+    else
+        _filedir
+    fi
+}
+complete -F _kalvero_cli kalvero-cli
