@@ -2,6 +2,7 @@
 
 #include "BlockCaption.h"
 #include "ErrorText.h"
+#include "FileDrop.h"
 #include "FileError.h"
 #include "Fonts.h"
 #include "PasswordEncoding.h"
@@ -9,8 +10,13 @@
 #include "ProgramVersion.h"
 #include "TAlign.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QTimer>
 
 namespace kalvero {
 
@@ -47,12 +53,116 @@ TFont Arial(int pixelHeight, QColor color = Qt::black) {
     return {ArialFont(pixelHeight), color};
 }
 
+// Which file the overwrite question is about: its name, size and time of last change.
+QString OverwriteDetails(const QString& fileName) {
+    const QFileInfo file(fileName);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const qint64 size = file.size();
+    return QStringLiteral("%1\n%2 %3, zuletzt geändert am %4 um %5 Uhr")
+        .arg(file.absoluteFilePath(), german.toString(size),
+             size == 1 ? QStringLiteral("Byte") : QStringLiteral("Bytes"),
+             german.toString(file.lastModified().date(), QStringLiteral("dd.MM.yyyy")),
+             german.toString(file.lastModified().time(), QStringLiteral("HH:mm:ss")));
+}
+
+// The window's frame as the design gives it: outer size less client size.
+const QSize DesignFrame(589 - 565, 375 - 349);
+
+// `outer` moved as little as needed to lie wholly within `area`, or to its top-left corner when
+// it is larger.
+QRect FitInto(const QRect& outer, const QRect& area) {
+    const int left =
+        std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+    const int top = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
+    return {QPoint(left, top), outer.size()};
+}
+
 } // namespace
 
 TForm1::TForm1(TApplication& application, BlockFileCodec& codec)
     : application_(application), codec_(codec) {
     CreateControls();
+    DescribeControls();
+    TakeDrops();
+    KeepOnScreen();
     FormCreate();
+}
+
+void TForm1::DescribeControls() {
+    const auto describe = [](QWidget& control, const char* name, const char* description) {
+        control.setAccessibleName(QString::fromUtf8(name));
+        control.setAccessibleDescription(QString::fromUtf8(description));
+    };
+    describe(*this, FormCaption, "Dateien mit einem Passwort codieren und decodieren");
+    describe(SpeedButton1, "datei codieren", "wählt eine Datei und codiert sie mit dem Passwort");
+    describe(SpeedButton2, "datei decodieren",
+             "wählt eine codierte Datei und decodiert sie mit dem Passwort");
+    describe(Image1, "Emblem", "zeigt die Information über das Programm");
+    describe(Label1, "hier paßword eingeben:", "Beschriftung des Passwortfelds");
+    describe(Label2, "art. 10 GG",
+             "das Briefgeheimnis sowie das Post- und Fernmeldegeheimnis "
+             "sind unverletzlich");
+    describe(Label3, "Widmung", "");
+    describe(Label4, "grauer Balken", "Schmuck");
+    describe(Label5, "rotes Quadrat", "Schmuck");
+    describe(Edit1, "Passwort",
+             "das Passwort, mit dem codiert und decodiert wird; die Zeichen bleiben verdeckt");
+    describe(Panel1, "Fortschrittsleiste", "trägt den Fortschrittsbalken");
+    describe(Fortschritt, "Fortschritt", "wie viel der Eingabedatei schon bearbeitet ist");
+    describe(Panel2, "quelltext", "der Klartext des zuletzt bearbeiteten Blocks");
+    describe(Panel3, "codierter text", "der codierte Text des zuletzt bearbeiteten Blocks");
+    describe(Panel4, "Information", "über das Programm und was es schützt");
+    describe(Label6, "roter Balken", "Schmuck");
+    describe(Label7, "Autoren", "");
+    describe(Label8, "programm zum codieren und decodieren von dateien.", "");
+    describe(Label9, "was es schützt", "");
+    describe(Button1, "aha !", "schließt die Information");
+    // The texts themselves, as a screen reader reads them.
+    for (TLabel* label : {&Label3, &Label7, &Label9}) {
+        label->setAccessibleDescription(label->Caption());
+    }
+}
+
+void TForm1::TakeDrops() {
+    // A file dropped on a command runs it with the file offered; anywhere else it is only offered.
+    new FileDrop(SpeedButton1, [this](const QString& file) {
+        OfferInput(file);
+        SpeedButton1Click();
+    });
+    new FileDrop(SpeedButton2, [this](const QString& file) {
+        OfferInput(file);
+        SpeedButton2Click();
+    });
+    new FileDrop(*this, [this](const QString& file) { OfferInput(file); });
+    Edit1.setAcceptDrops(false); // a file's name is no password
+}
+
+void TForm1::OfferInput(const QString& file) {
+    OpenDialog1.SetFileName(file);
+}
+
+// Keeps the design's place where the window fits on its screen; otherwise moves it onto it.
+void TForm1::KeepOnScreen() {
+    const QRect outer = frameGeometry().size() == size()
+                            ? QRect(pos(), size() + DesignFrame) // no frame known before showing
+                            : frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(outer.topLeft());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect fitted = FitInto(outer, screen->availableGeometry());
+    if (fitted.topLeft() != outer.topLeft()) {
+        move(fitted.topLeft());
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    TForm::showEvent(event);
+    // The frame's real size is known once the window manager has framed the window.
+    QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
 }
 
 void TForm1::CreateControls() {
@@ -141,9 +251,9 @@ void TForm1::CreateControls() {
     Label9.SetCaptionFont(Arial(11));
     Label9.SetWordWrap(true);
     Label9.SetCaption(QStringLiteral(
-        "eine beschreibung des codier-algorithmus (matrixwirbeln) und den quelltext des "
-        "programms erhalten sie mit dem quellpaket von kalvero 2000 oder auf anfrage beim "
-        "kalvero-team."));
+        "das verfahren ist von 1998, ohne prüfsumme; ein falsches passwort bleibt unbemerkt. "
+        "kennt man eine von zwei gleich langen dateien mit gleichem passwort, verrät sie die "
+        "andere. schutz vor neugierigen blicken, nicht vor angreifern."));
 
     Place(Button1, 432, 111, 75, 25);
     Button1.SetCaption(QStringLiteral("aha !"));
@@ -217,13 +327,14 @@ void TForm1::RunSteps(const RunKind& kind) {
     }
     const ByteString password = PasswordBytes(Edit1.Text().toStdString());
     codec_.OpenInput(LocalPath(OpenDialog1.FileName()));
+    SaveDialog1.SetInitialDir(QFileInfo(OpenDialog1.FileName()).absolutePath());
     if (!SaveDialog1.Execute()) {
         codec_.CloseFiles();
         return;
     }
     const QString output = SaveDialog1.FileName();
     if (QFileInfo::exists(output) &&
-        application_.AskWarningYesNo(OverwriteQuestion) != Answer::Yes) {
+        application_.AskWarningYesNo(OverwriteQuestion, OverwriteDetails(output)) != Answer::Yes) {
         codec_.CloseFiles();
         return;
     }

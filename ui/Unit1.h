@@ -37,6 +37,8 @@ class TForm1 : public TForm, private CodecObserver {
 
     // True from a click on a command until its run has ended.
     bool Running() const { return running_; }
+    // Makes `file` the open dialog's file name, so that the next run offers it as its input.
+    void OfferInput(const QString& file);
 
   private:
     TApplication& application_;
@@ -68,6 +70,7 @@ class TForm1 : public TForm, private CodecObserver {
 
   protected:
     bool CloseQuery() override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     struct RunKind;
@@ -75,6 +78,9 @@ class TForm1 : public TForm, private CodecObserver {
     static const RunKind DecodeRun;
 
     void CreateControls();
+    void DescribeControls();
+    void TakeDrops();
+    void KeepOnScreen();
     void RunCommand(const RunKind& kind);
     void RunSteps(const RunKind& kind);
     void EndRunWithError(const QString& text);

@@ -1,6 +1,8 @@
 // Starts the application: its title and icon, the window, the event loop until it is closed.
 #include "BlockFileCodec.h"
+#include "CommandLine.h"
 #include "DesktopId.h"
+#include "GermanQtTexts.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
 #include "TApplication.h"
@@ -15,7 +17,7 @@
 namespace {
 
 // Without this check the toolkit stops with a message that does not say what is missing.
-bool DisplayReachable() {
+bool DisplayNamed() {
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value != nullptr && *value != '\0';
@@ -23,22 +25,64 @@ bool DisplayReachable() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
+// While the application starts, a fatal message from the toolkit means it reached no display;
+// the toolkit would abort, this says so and ends the program.
+void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')),
+                   stderr);
+    } else {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr,
+                     "kalvero: kein Bildschirm gefunden (DISPLAY=%s ist nicht erreichbar).\n",
+                     display != nullptr ? display : "");
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+QStringList Arguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace kalvero;
-    if (!DisplayReachable()) {
+    // Help and version need no display; the toolkit's own options are still in the list here.
+    const CommandLine early = ParseCommandLine(Arguments(argc, argv));
+    if (early.help || early.version) {
+        std::fputs(qPrintable(early.help ? HelpText() : VersionText()), stdout);
+        return EXIT_SUCCESS;
+    }
+    if (!DisplayNamed()) {
         std::fputs("kalvero: kein Bildschirm gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist "
                    "gesetzt).\nkalvero: no display found; start it from a desktop session, or "
                    "without one: xvfb-run kalvero\n",
                    stderr);
         return EXIT_FAILURE;
     }
+    qInstallMessageHandler(StartupMessage);
     QApplication qtApplication(argc, argv);
+    qInstallMessageHandler(nullptr);
+    const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "kalvero: %s\nkalvero: kalvero --help zeigt den Aufruf.\n",
+                     qPrintable(line.error));
+        return 2;
+    }
     QCoreApplication::setApplicationName(QStringLiteral("kalvero"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
     QCoreApplication::setOrganizationDomain(QStringLiteral("kalvero.org"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
+    const GermanQtTexts germanTexts;
+    if (!germanTexts.Loaded()) {
+        std::fprintf(stderr, "kalvero: Qts deutsche Texte fehlen (%s); sie bleiben englisch.\n",
+                     qPrintable(GermanQtTexts::FilePath()));
+    }
 
     WidgetPrompts prompts;
     TApplication Application(prompts);
@@ -47,5 +91,8 @@ int main(int argc, char** argv) {
 
     BlockFileCodec codec;
     TForm1 Form1(Application, codec);
+    if (!line.file.isEmpty()) {
+        Form1.OfferInput(line.file);
+    }
     return Application.Run(Form1);
 }

@@ -1,16 +1,23 @@
 // The real window driven through the scripted prompts: its runs, failures and controls.
 #include "BlockCaption.h"
 #include "BlockFileCodec.h"
+#include "CommandLine.h"
 #include "ErrorText.h"
 #include "FileSystem.h"
+#include "GermanQtTexts.h"
 #include "PasswordEncoding.h"
 #include "ScriptedPrompts.h"
 #include "TApplication.h"
 #include "Unit1.h"
+#include "WidgetPrompts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -472,6 +479,12 @@ class Form1Test : public QObject {
             expected.push_back(PromptKind::Question);
             QCOMPARE(Last(PromptKind::Question).text, Overwrite);
             QCOMPARE(Last(PromptKind::Question).title, QString("Kalvero 2000"));
+            // Below the question: which file, how large, since when.
+            const QString when = QLocale(QLocale::German)
+                                     .toString(QFileInfo(output).lastModified(),
+                                               QStringLiteral("dd.MM.yyyy' um 'HH:mm:ss"));
+            QCOMPARE(Last(PromptKind::Question).detail,
+                     output + "\n12 Bytes, zuletzt geändert am " + when + " Uhr");
         }
         if (written) {
             expected.push_back(PromptKind::Message);
@@ -515,6 +528,9 @@ class Form1Test : public QObject {
         Prompts().QueueFileName(plain);
         Prompts().QueueFileName(coded);
         ClickCommand(Form().SpeedButton1);
+        // The first save dialog, with no name yet, opens in the input's folder.
+        QCOMPARE(Last(PromptKind::SaveFile).text, QString());
+        QCOMPARE(Last(PromptKind::SaveFile).detail, QFileInfo(plain).absolutePath());
         QCOMPARE(ReadBytes(coded),
                  CodecOutput(plain, Path("ref"), Direction::Encode, passwordBytes));
         QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
@@ -553,6 +569,176 @@ class Form1Test : public QObject {
         QCOMPARE(Prompts().Asked()[Prompts().Asked().size() - 3].text, plain);
         QCOMPARE(Form().OpenDialog1.FileName(), coded);
         QCOMPARE(Form().SaveDialog1.FileName(), back);
+    }
+
+    // Qt's own texts are German whatever the locale: buttons, file dialog, context menu.
+    void qtTextsAreGerman() {
+        const GermanQtTexts texts;
+        QVERIFY2(texts.Loaded(), qPrintable(GermanQtTexts::FilePath()));
+        const auto box = MakeQuestionBox("Kalvero 2000", Overwrite, "", nullptr);
+        QCOMPARE(box->button(QMessageBox::Yes)->text(), QString("&Ja"));
+        QCOMPARE(box->button(QMessageBox::No)->text(), QString("&Nein"));
+        const auto dialog = MakeFileDialog({FileDialogKind::Open, "t", "", "", ""}, nullptr);
+        QStringList labels;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            labels.append(label->text());
+        }
+        QVERIFY2(labels.contains("Suchen in:"), qPrintable(labels.join('|')));
+        const std::unique_ptr<QMenu> menu(Form().Edit1.createStandardContextMenu());
+        QStringList actions;
+        for (const QAction* action : menu->actions()) {
+            actions.append(action->text().split('\t').front());
+        }
+        QVERIFY2(actions.contains("Einf&ügen"), qPrintable(actions.join('|')));
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<bool>("version");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("error");
+        const QString here = QDir::currentPath();
+        QTest::newRow("nothing") << QStringList{"kalvero"} << false << false << "" << false;
+        QTest::newRow("a file") << QStringList{"kalvero", "brief.txt"} << false << false
+                                << here + "/brief.txt" << false;
+        QTest::newRow("absolute") << QStringList{"kalvero", "/tmp/a b.txt"} << false << false
+                                  << "/tmp/a b.txt" << false;
+        QTest::newRow("after --") << QStringList{"kalvero", "--", "--help"} << false << false
+                                  << here + "/--help" << false;
+        QTest::newRow("help") << QStringList{"kalvero", "--help"} << true << false << "" << false;
+        QTest::newRow("-h") << QStringList{"kalvero", "-h"} << true << false << "" << false;
+        QTest::newRow("version") << QStringList{"kalvero", "--version"} << false << true << ""
+                                 << false;
+        QTest::newRow("two files")
+            << QStringList{"kalvero", "a", "b"} << false << false << "" << true;
+        QTest::newRow("unknown") << QStringList{"kalvero", "--farbe"} << false << false << ""
+                                 << true;
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, help);
+        QFETCH(bool, version);
+        QFETCH(QString, file);
+        QFETCH(bool, error);
+        const CommandLine line = ParseCommandLine(arguments);
+        QCOMPARE(line.help, help);
+        QCOMPARE(line.version, version);
+        QCOMPARE(line.file, file);
+        QCOMPARE(!line.error.isEmpty(), error);
+    }
+
+    // A file named on the command line is what the next open dialog offers, in either run.
+    void namedInputIsOffered_data() { AddRunColumns(); }
+    void namedInputIsOffered() {
+        QFETCH(bool, encode);
+        const QString input = Path("genannt.txt");
+        WriteBytes(input, SampleText(70));
+        Form().OfferInput(input);
+        Prompts().QueueFileName(input); // as Enter accepts what the dialog offers
+        Prompts().QueueFileName(Path("aus.bin"));
+        ClickCommand(Command(encode));
+        QCOMPARE(Prompts().Asked().front().kind, PromptKind::OpenFile);
+        QCOMPARE(Prompts().Asked().front().text, input);
+        QCOMPARE(Last(PromptKind::Message).text, encode ? EncodeEnd : DecodeEnd);
+    }
+
+    // Dropped on a command, a file starts that run with the file offered; dropped elsewhere on
+    // the window, it is only offered. What is no local file is refused.
+    void droppedInputIsOffered_data() {
+        QTest::addColumn<int>("target"); // 1, 2: the speed buttons; 0: the window
+        QTest::newRow("on datei codieren") << 1;
+        QTest::newRow("on datei decodieren") << 2;
+        QTest::newRow("on the window") << 0;
+    }
+    void droppedInputIsOffered() {
+        QFETCH(int, target);
+        const QString input = Path("gezogen.txt");
+        WriteBytes(input, SampleText(70));
+        QWidget* const on = target == 1   ? static_cast<QWidget*>(&Form().SpeedButton1)
+                            : target == 2 ? static_cast<QWidget*>(&Form().SpeedButton2)
+                                          : static_cast<QWidget*>(&Form());
+        const QPoint at = target == 0 ? QPoint(200, 300) : on->rect().center();
+
+        QMimeData web;
+        web.setUrls({QUrl("https://example.org/brief.txt")});
+        QDragEnterEvent refused(at, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &refused);
+        QVERIFY(!refused.isAccepted());
+
+        QMimeData file;
+        file.setUrls({QUrl::fromLocalFile(input)});
+        QDragEnterEvent enter(at, Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &enter);
+        QVERIFY(enter.isAccepted());
+        if (target != 0) {
+            Prompts().QueueFileName(input);
+            Prompts().QueueFileName(Path("aus.bin"));
+        }
+        QDropEvent drop(at, Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(Prompts().Asked().empty()); // no dialog inside the drop itself
+        if (target != 0) {
+            QTRY_VERIFY(!Prompts().Asked().empty() &&
+                        Prompts().Asked().back().kind == PromptKind::Message);
+        } else {
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(Form().OpenDialog1.FileName(), input);
+        if (target != 0) {
+            QCOMPARE(Prompts().Asked().front().text, input);
+            QCOMPARE(Last(PromptKind::Message).text, target == 1 ? EncodeEnd : DecodeEnd);
+        } else {
+            QVERIFY(Prompts().Asked().empty());
+        }
+        QVERIFY(!Form().Edit1.acceptDrops());
+    }
+
+    // What a screen reader is told of every control.
+    void controlsHaveAccessibleNames() {
+        TForm1& f = Form();
+        struct Described {
+            QWidget* control;
+            const char* name;
+        };
+        const std::vector<Described> table = {
+            {&f.SpeedButton1, "datei codieren"},
+            {&f.SpeedButton2, "datei decodieren"},
+            {&f.Image1, "Emblem"},
+            {&f.Edit1, "Passwort"},
+            {&f.Fortschritt, "Fortschritt"},
+            {&f.Panel2, "quelltext"},
+            {&f.Panel3, "codierter text"},
+            {&f.Panel4, "Information"},
+            {&f.Button1, "aha !"},
+            {&f.Label1, "hier paßword eingeben:"},
+        };
+        for (const Described& described : table) {
+            QAccessibleInterface* const shown =
+                QAccessible::queryAccessibleInterface(described.control);
+            QVERIFY2(shown != nullptr, described.name);
+            QCOMPARE(shown->text(QAccessible::Name), QString::fromUtf8(described.name));
+            QVERIFY2(!shown->text(QAccessible::Description).isEmpty(), described.name);
+        }
+        for (QWidget* control : f.findChildren<QWidget*>()) {
+            if (control->parentWidget() == &f || control->parentWidget() == &f.Panel4 ||
+                control == &f.Fortschritt) {
+                QVERIFY2(!control->accessibleName().isEmpty(),
+                         qPrintable(control->metaObject()->className()));
+            }
+        }
+        QAccessibleInterface* const edit = QAccessible::queryAccessibleInterface(&f.Edit1);
+        QCOMPARE(edit->role(), QAccessible::EditableText);
+        QVERIFY(edit->state().passwordEdit);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&f.SpeedButton1)->role(),
+                 QAccessible::Button);
+        QAccessibleInterface* const gauge = QAccessible::queryAccessibleInterface(&f.Fortschritt);
+        QCOMPARE(gauge->role(), QAccessible::ProgressBar);
+        QVERIFY(gauge->valueInterface() != nullptr);
+        f.Fortschritt.SetProgress(42);
+        QCOMPARE(gauge->valueInterface()->currentValue().toInt(), 42);
+        QCOMPARE(gauge->valueInterface()->maximumValue().toInt(), 100);
     }
 
     void emptyPasswordCodesWithTheDefaultPassword() {

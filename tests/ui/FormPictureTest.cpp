@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -109,6 +110,27 @@ class FormPictureTest : public QObject {
     }
 
     void atStart() { Check("start"); }
+
+    // At its design place where it fits the screen, else moved wholly onto it (as with a scale
+    // factor of 2 on a screen of 1280 × 800).
+    void keptOnTheScreen() {
+        QCoreApplication::processEvents();
+        const QRect area = form_->screen()->availableGeometry();
+        const QRect design(98, 182, 589, 375);
+        if (area.contains(design)) {
+            QCOMPARE(form_->pos(), design.topLeft());
+        } else {
+            QVERIFY2(area.contains(form_->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                    .arg(form_->frameGeometry().x())
+                                    .arg(form_->frameGeometry().y())
+                                    .arg(form_->frameGeometry().width())
+                                    .arg(form_->frameGeometry().height())
+                                    .arg(area.width())
+                                    .arg(area.height())));
+            QCOMPARE(form_->size(), QSize(565, 349));
+        }
+    }
 
     void withPasswordTyped() {
         QTest::keyClicks(&form_->Edit1, QStringLiteral("geheim"));

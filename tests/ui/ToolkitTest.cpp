@@ -228,8 +228,7 @@ class ToolkitTest : public QObject {
 
         // Its caption colour leaves the greyed look of a disabled button alone.
         button.SetCaptionFont({ArialFont(16), Qt::black});
-        QCOMPARE(button.palette().color(QPalette::Active, QPalette::ButtonText),
-                 QColor(Qt::black));
+        QCOMPARE(button.palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
         QVERIFY(button.palette().color(QPalette::Disabled, QPalette::ButtonText) !=
                 QColor(Qt::black));
         button.setEnabled(false);
@@ -345,16 +344,16 @@ class ToolkitTest : public QObject {
         ScriptedPrompts prompts;
         TOpenDialog dialog(prompts);
         QVERIFY(!dialog.Execute());
-        QCOMPARE(prompts.AskYesNo("t", "frage?"), Answer::No);
+        QCOMPARE(prompts.AskYesNo("t", "frage?", ""), Answer::No);
         QCOMPARE(prompts.Unanswered(), 2);
     }
 
     void builtFileDialogCarriesTitleFilterAndName() {
         QTemporaryDir dir;
         const QString last = dir.filePath("vorher.bin");
-        const auto dialog = MakeFileDialog(
-            {FileDialogKind::Save, "speichern in..", "alle dateien|*.*|textdateien|*.txt", last},
-            nullptr);
+        const auto dialog = MakeFileDialog({FileDialogKind::Save, "speichern in..",
+                                            "alle dateien|*.*|textdateien|*.txt", last, "/"},
+                                           nullptr);
         QCOMPARE(dialog->windowTitle(), QString("speichern in.."));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->nameFilters(), (QStringList{"alle dateien (*)", "textdateien (*.txt)"}));
@@ -364,9 +363,14 @@ class ToolkitTest : public QObject {
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
         QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QString("vorher.bin"));
 
-        const auto open = MakeFileDialog({FileDialogKind::Open, "öffnen", "", ""}, nullptr);
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+
+        // Without a name yet, the dialog opens in the folder it is given.
+        const auto open =
+            MakeFileDialog({FileDialogKind::Open, "öffnen", "", "", dir.path()}, nullptr);
         QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(open->fileMode(), QFileDialog::AnyFile);
+        QCOMPARE(QDir(open->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
     }
 
     void questionBoxDefaultsToYesAndEscapeMeansNo_data() {
@@ -378,8 +382,10 @@ class ToolkitTest : public QObject {
     void questionBoxDefaultsToYesAndEscapeMeansNo() {
         QFETCH(int, key);
         QFETCH(int, button);
-        const auto box = MakeQuestionBox("Kalvero 2000", "überschreiben?", nullptr);
+        const auto box = MakeQuestionBox("Kalvero 2000", "überschreiben?", "/tmp/a.bin", nullptr);
         QCOMPARE(box->icon(), QMessageBox::Warning);
+        QCOMPARE(box->text(), QString("überschreiben?"));
+        QCOMPARE(box->informativeText(), QString("/tmp/a.bin"));
         QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
         box->show(); // not exec: the test must not wait on a modal loop
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
@@ -420,7 +426,7 @@ class ToolkitTest : public QObject {
         TApplication application(prompts);
         application.SetTitle("Kalvero 2000");
         prompts.QueueAnswer(Answer::Yes);
-        QCOMPARE(application.AskWarningYesNo("frage"), Answer::Yes);
+        QCOMPARE(application.AskWarningYesNo("frage", ""), Answer::Yes);
         application.ShowMessage("nachricht");
         application.ShowError("fehler");
         const auto& asked = prompts.Asked();

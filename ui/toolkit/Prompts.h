@@ -13,6 +13,7 @@ struct FileDialogRequest {
     QString title;
     QString filter;   // "description|patterns|..."; the first entry is preselected
     QString fileName; // the name last chosen in this dialog, empty the first time
+    QString folder;   // where the dialog opens while it has no file name yet; empty: anywhere
 };
 
 enum class Answer { Yes, No };
@@ -23,8 +24,9 @@ class Prompts {
 
     // The chosen file name, or nothing when the dialog was cancelled.
     virtual std::optional<QString> AskFileName(const FileDialogRequest& request) = 0;
-    // A warning with Yes (the default button) and No (also Escape and any other way out).
-    virtual Answer AskYesNo(const QString& title, const QString& text) = 0;
+    // A warning with Yes (the default button) and No (also Escape and any other way out);
+    // `details` is shown below the question.
+    virtual Answer AskYesNo(const QString& title, const QString& text, const QString& details) = 0;
     // A message without icon and one OK button.
     virtual void ShowMessage(const QString& title, const QString& text) = 0;
     // An error message with the error icon and one OK button.

@@ -20,7 +20,7 @@ std::optional<QString> ScriptedPrompts::AskFileName(const FileDialogRequest& req
     const PromptKind kind =
         request.kind == FileDialogKind::Open ? PromptKind::OpenFile : PromptKind::SaveFile;
     const bool answered = !fileNames_.empty();
-    Record({kind, request.title, request.fileName, request.filter, answered});
+    Record({kind, request.title, request.fileName, request.filter, request.folder, answered});
     if (!answered) {
         return std::nullopt;
     }
@@ -32,9 +32,10 @@ std::optional<QString> ScriptedPrompts::AskFileName(const FileDialogRequest& req
     return next;
 }
 
-Answer ScriptedPrompts::AskYesNo(const QString& title, const QString& text) {
+Answer ScriptedPrompts::AskYesNo(const QString& title, const QString& text,
+                                 const QString& details) {
     const bool answered = !answers_.empty();
-    Record({PromptKind::Question, title, text, {}, answered});
+    Record({PromptKind::Question, title, text, {}, details, answered});
     if (!answered) {
         return Answer::No;
     }
@@ -44,11 +45,11 @@ Answer ScriptedPrompts::AskYesNo(const QString& title, const QString& text) {
 }
 
 void ScriptedPrompts::ShowMessage(const QString& title, const QString& text) {
-    Record({PromptKind::Message, title, text, {}, true});
+    Record({PromptKind::Message, title, text, {}, {}, true});
 }
 
 void ScriptedPrompts::ShowError(const QString& title, const QString& text) {
-    Record({PromptKind::Error, title, text, {}, true});
+    Record({PromptKind::Error, title, text, {}, {}, true});
 }
 
 } // namespace kalvero

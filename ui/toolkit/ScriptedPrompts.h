@@ -16,6 +16,7 @@ struct PromptRecord {
     QString title;
     QString text;   // the message, or the file name the dialog started with
     QString filter; // file dialogs only
+    QString detail; // a question's details, or the folder a file dialog without a name opens in
     bool answered;  // false when the script held no answer for it
 };
 
@@ -36,7 +37,7 @@ class ScriptedPrompts : public Prompts {
     void ClearRecord() { asked_.clear(); }
 
     std::optional<QString> AskFileName(const FileDialogRequest& request) override;
-    Answer AskYesNo(const QString& title, const QString& text) override;
+    Answer AskYesNo(const QString& title, const QString& text, const QString& details) override;
     void ShowMessage(const QString& title, const QString& text) override;
     void ShowError(const QString& title, const QString& text) override;
 

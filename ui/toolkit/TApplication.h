@@ -36,7 +36,9 @@ class TApplication {
 
     Prompts& Dialogs() { return prompts_; }
     // A warning with Yes and No, titled with the application's title.
-    Answer AskWarningYesNo(const QString& text) { return prompts_.AskYesNo(title_, text); }
+    Answer AskWarningYesNo(const QString& text, const QString& details) {
+        return prompts_.AskYesNo(title_, text, details);
+    }
     void ShowMessage(const QString& text) { prompts_.ShowMessage(title_, text); }
     void ShowError(const QString& text) { prompts_.ShowError(title_, text); }
 

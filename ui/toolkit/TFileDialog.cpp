@@ -3,7 +3,7 @@
 namespace kalvero {
 
 bool TFileDialog::Execute() {
-    const auto chosen = prompts_.AskFileName({kind_, title_, filter_, fileName_});
+    const auto chosen = prompts_.AskFileName({kind_, title_, filter_, fileName_, initialDir_});
     if (!chosen) {
         return false;
     }

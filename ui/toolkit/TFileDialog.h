@@ -16,6 +16,8 @@ class TFileDialog {
     const QString& Filter() const { return filter_; }
     const QString& FileName() const { return fileName_; }
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
+    // The folder the dialog opens in while it has no file name yet.
+    void SetInitialDir(const QString& folder) { initialDir_ = folder; }
 
     // Shows the dialog, starting with FileName; true and the new FileName when a file was
     // chosen, false (FileName unchanged) when it was cancelled.
@@ -27,6 +29,7 @@ class TFileDialog {
     QString title_;
     QString filter_;
     QString fileName_;
+    QString initialDir_;
 };
 
 class TOpenDialog : public TFileDialog {

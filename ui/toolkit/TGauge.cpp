@@ -16,9 +16,11 @@ QColor TextOn(const QColor& ground) {
 
 } // namespace
 
-TGauge::TGauge(QWidget* parent) : QWidget(parent) {
+TGauge::TGauge(QWidget* parent) : QProgressBar(parent) {
     setFont(WindowDefaultFont());
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setRange(0, 100);
+    setValue(0);
 }
 
 void TGauge::SetProgress(int progress) {
@@ -27,6 +29,10 @@ void TGauge::SetProgress(int progress) {
         return;
     }
     progress_ = kept;
+    // The base class would repaint at once on every change; only its value is wanted here.
+    setUpdatesEnabled(false);
+    setValue(kept);
+    setUpdatesEnabled(true);
     redraw_.Changed();
 }
 

@@ -5,11 +5,12 @@
 #include "ImmediateRedraw.h"
 
 #include <QColor>
-#include <QWidget>
+#include <QProgressBar>
 
 namespace kalvero {
 
-class TGauge : public QWidget {
+// A progress bar to screen readers too; it paints itself, on its own schedule.
+class TGauge : public QProgressBar {
   public:
     explicit TGauge(QWidget* parent);
 

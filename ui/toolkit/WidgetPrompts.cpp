@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace kalvero {
 
@@ -19,6 +20,16 @@ std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, const QString& titl
 
 } // namespace
 
+WidgetPrompts::WidgetPrompts() {
+    // Qt's own file dialog saves the folders it visited to the user's settings when it closes.
+    // Settings under a path that can never exist are neither read nor written.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null/kalvero"));
+        }
+    }
+}
+
 std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QWidget* parent) {
     auto dialog = std::make_unique<QFileDialog>(parent, request.title);
     const bool save = request.kind == FileDialogKind::Save;
@@ -26,6 +37,8 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
     // The window checks existence and overwriting itself; the dialog asks nothing of its own.
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    // The desktop's own dialog would note the files chosen in its list of recent files.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setDefaultSuffix(QString());
     const QStringList filters = NameFilters(request.filter);
     dialog->setNameFilters(filters);
@@ -36,14 +49,17 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
         const QFileInfo last(request.fileName);
         dialog->setDirectory(last.absolutePath());
         dialog->selectFile(last.fileName());
+    } else if (!request.folder.isEmpty()) {
+        dialog->setDirectory(request.folder);
     }
     return dialog;
 }
 
 std::unique_ptr<QMessageBox> MakeQuestionBox(const QString& title, const QString& text,
-                                             QWidget* parent) {
+                                             const QString& details, QWidget* parent) {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, title, text,
                                              QMessageBox::Yes | QMessageBox::No, parent);
+    box->setInformativeText(details);
     box->setDefaultButton(QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::No);
     return box;
@@ -67,8 +83,8 @@ std::optional<QString> WidgetPrompts::AskFileName(const FileDialogRequest& reque
     return dialog->selectedFiles().front();
 }
 
-Answer WidgetPrompts::AskYesNo(const QString& title, const QString& text) {
-    const auto box = MakeQuestionBox(title, text, QApplication::activeWindow());
+Answer WidgetPrompts::AskYesNo(const QString& title, const QString& text, const QString& details) {
+    const auto box = MakeQuestionBox(title, text, details, QApplication::activeWindow());
     box->exec();
     return box->clickedButton() == box->button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
 }

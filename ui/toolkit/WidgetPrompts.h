@@ -11,8 +11,11 @@ namespace kalvero {
 
 class WidgetPrompts : public Prompts {
   public:
+    // The file dialogs keep no trace: no settings file with the folders visited.
+    WidgetPrompts();
+
     std::optional<QString> AskFileName(const FileDialogRequest& request) override;
-    Answer AskYesNo(const QString& title, const QString& text) override;
+    Answer AskYesNo(const QString& title, const QString& text, const QString& details) override;
     void ShowMessage(const QString& title, const QString& text) override;
     void ShowError(const QString& title, const QString& text) override;
 };
@@ -21,7 +24,7 @@ class WidgetPrompts : public Prompts {
 // without showing them. `parent` may be null.
 std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QWidget* parent);
 std::unique_ptr<QMessageBox> MakeQuestionBox(const QString& title, const QString& text,
-                                             QWidget* parent);
+                                             const QString& details, QWidget* parent);
 std::unique_ptr<QMessageBox> MakeMessageBox(const QString& title, const QString& text,
                                             QWidget* parent);
 std::unique_ptr<QMessageBox> MakeErrorBox(const QString& title, const QString& text,

@@ -1,0 +1,146 @@
+// The program writes no file but the chosen output: the real file dialogs, the question and a
+// whole run leave the home and runtime folders, set up empty for this process, empty.
+#include "BlockFileCodec.h"
+#include "TApplication.h"
+#include "Unit1.h"
+#include "WidgetPrompts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdlib.h>
+
+using namespace kalvero;
+
+namespace {
+
+// Every entry below `folder`, files and folders alike.
+QStringList Entries(const QString& folder) {
+    QStringList entries;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        entries.append(walk.next());
+    }
+    return entries;
+}
+
+} // namespace
+
+class NoTraceTest : public QObject {
+    Q_OBJECT
+
+    // Answers each modal dialog as it comes up, in order; the steps say what to do with it.
+    std::vector<std::function<bool(QWidget&)>> steps_;
+    QTimer driver_;
+
+    void Drive() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || steps_.empty()) {
+            return;
+        }
+        if (steps_.front()(*modal)) {
+            steps_.erase(steps_.begin());
+        }
+    }
+
+  private slots:
+    void dialogsAndARunWriteOnlyTheOutput() {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString input = work.filePath("brief.txt");
+        const QString output = work.filePath("brief.kal");
+        for (const QString& name : {input, output}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(3 * 10111 + 5, 'k'));
+        }
+
+        WidgetPrompts prompts;
+        TApplication application(prompts);
+        application.SetTitle(QString::fromUtf8(ApplicationTitle));
+        BlockFileCodec codec;
+        TForm1 form(application, codec);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        const auto chooseIn = [](QWidget& modal, const QString& file) {
+            auto* dialog = qobject_cast<QFileDialog*>(&modal);
+            if (dialog == nullptr) {
+                return false;
+            }
+            dialog->setDirectory(QStringLiteral("/usr/share")); // folders a dialog would note
+            dialog->setDirectory(QStringLiteral("/etc"));
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept
+            return true;
+        };
+        const auto press = [](QMessageBox::StandardButton button) {
+            return [button](QWidget& modal) {
+                auto* box = qobject_cast<QMessageBox*>(&modal);
+                if (box == nullptr || box->button(button) == nullptr) {
+                    return false;
+                }
+                box->button(button)->click();
+                return true;
+            };
+        };
+        steps_ = {[&](QWidget& modal) { return chooseIn(modal, input); },
+                  [&](QWidget& modal) { return chooseIn(modal, output); }, press(QMessageBox::Yes),
+                  press(QMessageBox::Ok)};
+        connect(&driver_, &QTimer::timeout, this, &NoTraceTest::Drive);
+        driver_.start(20);
+        QTest::mouseClick(&form.SpeedButton1, Qt::LeftButton);
+        driver_.stop();
+        QVERIFY(steps_.empty());
+        QCOMPARE(QFileInfo(output).size(), qint64(3 * 10111 + 5));
+        QFile coded(output);
+        QVERIFY(coded.open(QIODevice::ReadOnly));
+        QVERIFY(coded.readAll() != QByteArray(3 * 10111 + 5, 'k'));
+        QStringList left = Entries(work.path());
+        left.sort();
+        QCOMPARE(left, (QStringList{output, input}));
+    }
+};
+
+int main(int argc, char** argv) {
+    // The folders exist before the toolkit starts, so that it takes them for the user's.
+    char home[] = "/tmp/kalvero-home-XXXXXX";
+    char runtime[] = "/tmp/kalvero-runtime-XXXXXX";
+    if (mkdtemp(home) == nullptr || mkdtemp(runtime) == nullptr) {
+        std::perror("mkdtemp");
+        return EXIT_FAILURE;
+    }
+    setenv("HOME", home, 1);
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        unsetenv(name); // so that they lie inside the home
+    }
+    int failed = 0;
+    {
+        QApplication application(argc, argv);
+        NoTraceTest test;
+        failed = QTest::qExec(&test, argc, argv);
+    }
+    for (const char* folder : {home, runtime}) {
+        const QStringList written = Entries(QString::fromLocal8Bit(folder));
+        if (!written.isEmpty()) {
+            std::fprintf(stderr, "FAIL!  : written outside the output: %s\n",
+                         qPrintable(written.join(QStringLiteral(", "))));
+            ++failed;
+        }
+        QDir(QString::fromLocal8Bit(folder)).removeRecursively();
+    }
+    return failed == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+#include "NoTraceTest.moc"
