@@ -93,7 +93,8 @@ void TForm1::DescribeControls() {
         control.setAccessibleName(QString::fromUtf8(name));
         control.setAccessibleDescription(QString::fromUtf8(description));
     };
-    describe(*this, FormCaption, "Dateien mit einem Passwort codieren und decodieren");
+    describe(*this, "", "Dateien mit einem Passwort codieren und decodieren");
+    setAccessibleName(windowTitle());
     describe(SpeedButton1, "datei codieren", "wählt eine Datei und codiert sie mit dem Passwort");
     describe(SpeedButton2, "datei decodieren",
              "wählt eine codierte Datei und decodiert sie mit dem Passwort");
