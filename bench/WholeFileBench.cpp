@@ -3,7 +3,7 @@
 #include "WholeFileBench.h"
 
 #include "BlockFileCodec.h"
-#include "CodecObserver.h"
+#include "SilentObserver.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -17,14 +17,6 @@
 
 namespace kalvero {
 namespace {
-
-class SilentObserver final : public CodecObserver {
-  public:
-    void ShowProgress(int) override {}
-    void ShowForeColor(const Colour&) override {}
-    void ShowBlock(const ByteString&, const ByteString&) override {}
-    void ProcessEvents() override {}
-};
 
 // The bench's files, removed when the program ends.
 struct BenchFiles {

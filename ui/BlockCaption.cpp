@@ -27,7 +27,7 @@ char16_t Shown(std::uint8_t byte) {
 
 } // namespace
 
-QString BlockCaption(const ByteString& bytes) {
+QString BlockCaption(std::span<const std::uint8_t> bytes) {
     QString caption;
     caption.reserve(std::min<qsizetype>(static_cast<qsizetype>(bytes.size()), CaptionLimit));
     for (const std::uint8_t byte : bytes) {

@@ -375,6 +375,7 @@ void TForm1::SetCommandsEnabled(bool enabled) {
 }
 
 void TForm1::FlushRedraws() {
+    ShowHeldCaptions();
     Fortschritt.FlushRedraw();
     Panel2.FlushRedraw();
     Panel3.FlushRedraw();
@@ -389,12 +390,29 @@ void TForm1::ShowForeColor(const Colour& colour) {
 }
 
 void TForm1::ShowBlock(const ByteString& sourceText, const ByteString& codedText) {
-    Panel2.SetCaption(BlockCaption(sourceText));
-    Panel3.SetCaption(BlockCaption(codedText));
+    const auto hold = [](ByteString& held, const ByteString& text) {
+        const std::span<const std::uint8_t> shown = CaptionBytes(text);
+        held.assign(shown.begin(), shown.end());
+    };
+    hold(heldSource_, sourceText);
+    hold(heldCoded_, codedText);
+    captionsHeld_ = true;
+    if (captionFrame_.Admit()) {
+        ShowHeldCaptions();
+    }
+}
+
+void TForm1::ShowHeldCaptions() {
+    if (captionsHeld_) {
+        captionsHeld_ = false;
+        Panel2.SetCaption(BlockCaption(heldSource_));
+        Panel3.SetCaption(BlockCaption(heldCoded_));
+    }
 }
 
 void TForm1::ProcessEvents() {
     if (eventPass_.Admit()) {
+        ShowHeldCaptions(); // the event loop may paint them
         application_.ProcessMessages();
     }
 }

@@ -85,7 +85,9 @@ class TForm1 : public TForm, private CodecObserver {
     void RunSteps(const RunKind& kind);
     void EndRunWithError(const QString& text);
     void SetCommandsEnabled(bool enabled);
+    // Puts the held captions into the panels and paints what is held back.
     void FlushRedraws();
+    void ShowHeldCaptions();
 
     void ShowProgress(int percent) override;
     void ShowForeColor(const Colour& colour) override;
@@ -96,6 +98,12 @@ class TForm1 : public TForm, private CodecObserver {
     bool closeHeld_ = false;
     // Pending events are handled between blocks, but not more often than this.
     Throttle eventPass_{std::chrono::milliseconds(4)};
+    // The start of the last block's texts, formatted into the panels at most once a frame:
+    // a panel is not painted more often, and most blocks of a run are never seen.
+    ByteString heldSource_;
+    ByteString heldCoded_;
+    bool captionsHeld_ = false;
+    Throttle captionFrame_{DisplayFrame};
 };
 
 } // namespace kalvero
