@@ -4,6 +4,8 @@
 #include "CommandLine.h"
 #include "ErrorText.h"
 #include "FileError.h"
+#include "FileSystem.h"
+#include "OutputPlace.h"
 #include "PasswordEncoding.h"
 #include "PasswordSource.h"
 #include "ProgramVersion.h"
@@ -43,11 +45,12 @@ int OwnCopy(int descriptor, const char* name) {
     return copy;
 }
 
-// nullopt when the output may be written; else the exit status of a refused run.
-std::optional<int> RefuseOverwrite(const CommandLine& line) {
-    struct stat existing {};
-    if (line.force || line.output == "-" || ::stat(line.output.c_str(), &existing) != 0 ||
-        !S_ISREG(existing.st_mode)) {
+// nullopt when the output may be written, with `existing` saying whether the run may replace
+// what stands there at its end; else the exit status of a refused run.
+std::optional<int> RefuseOverwrite(const CommandLine& line, ExistingOutput& existing) {
+    existing = line.force ? ExistingOutput::Replace : ExistingOutput::Refuse;
+    PosixFileSystem files;
+    if (line.force || line.output == "-" || !OutputExists(files, line.output)) {
         return std::nullopt;
     }
     std::optional<Terminal> terminal = Terminal::Open();
@@ -58,9 +61,17 @@ std::optional<int> RefuseOverwrite(const CommandLine& line) {
     const std::optional<std::string> answer =
         terminal->Ask("Datei dieses Namens existiert schon. Überschreiben? (j/n) ");
     if (answer == "j" || answer == "J" || answer == "ja" || answer == "Ja") {
+        existing = ExistingOutput::Replace;
         return std::nullopt;
     }
     return Fail(ExitUsage, "Die Datei " + Quoted(line.output) + " wurde nicht überschrieben.");
+}
+
+// Opening a FIFO waits for its reader, and that wait must stay open to Ctrl-C: signals are held
+// back only while a file of our own may come into being unregistered.
+bool OpensWithoutWaiting(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
 int Code(const CommandLine& line) {
@@ -68,11 +79,14 @@ int Code(const CommandLine& line) {
         return Fail(ExitUsage, "Die Ausgabe ginge auf ein Terminal; bitte in eine Datei oder "
                                "eine Pipe umleiten.");
     }
-    if (const std::optional<int> refused = RefuseOverwrite(line)) {
+    ExistingOutput existing = ExistingOutput::Refuse;
+    if (const std::optional<int> refused = RefuseOverwrite(line, existing)) {
         return *refused;
     }
-    // A vanished reader shows as a write error (EPIPE) instead of killing the process.
+    // A vanished reader shows as a write error (EPIPE) instead of killing the process, and a
+    // file size limit as a full disk (EFBIG) instead of ending it part way.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     SignalCleanup cleanup;
 
     ByteString password;
@@ -94,10 +108,13 @@ int Code(const CommandLine& line) {
     if (line.output == "-") {
         codec.AdoptOutput(OwnCopy(STDOUT_FILENO, standardOutputName), standardOutputName);
     } else {
-        const SignalsHeldBack held;
-        codec.CreateOutput(line.output, OutputMode::ReplaceAtEnd);
-        if (const std::optional<std::string> temporary = codec.TemporaryOutputPath()) {
-            cleanup.RegisterTemporaryFile(*temporary);
+        std::optional<SignalsHeldBack> held;
+        if (OpensWithoutWaiting(line.output)) {
+            held.emplace();
+        }
+        codec.CreateOutput(line.output, OutputMode::ReplaceAtEnd, existing);
+        if (const std::optional<TemporaryName> temporary = codec.TemporaryOutput()) {
+            cleanup.RegisterTemporaryFile(temporary->folder, temporary->name);
         }
     }
 
@@ -106,7 +123,7 @@ int Code(const CommandLine& line) {
     try {
         const RunOutcome outcome = codec.RunBlocks(line.direction, password, progress,
                                                    line.threads.value_or(AllHardwareThreads));
-        // After the rename the old name is gone; a late signal's unlink then finds nothing.
+        // After the rename the hidden name is gone; a late signal's unlink then finds nothing.
         cleanup.ForgetTemporaryFile();
         progress.Clear();
         if (outcome == RunOutcome::Incomplete) {
@@ -155,7 +172,12 @@ int RunKalveroCli(std::span<const std::string> arguments) {
                                            " Ein Gerät wird nur über die Standardeingabe („-“) "
                                            "gelesen.");
         }
+        if (error.Operation() == FileOperation::ToTerminal) {
+            return Fail(ExitUsage, GermanErrorText(error));
+        }
         return Fail(ExitFileError, GermanErrorText(error));
+    } catch (const std::exception& error) {
+        return Fail(ExitFileError, FailureText(error));
     }
 }
 

@@ -1,9 +1,10 @@
 #include "SignalCleanup.h"
 
-#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -11,16 +12,21 @@ namespace kalvero {
 
 namespace {
 
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a program may catch.
+constexpr int handledSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
+constexpr std::size_t handledCount = std::size(handledSignals);
 
 struct Registrations {
-    char temporaryPath[PATH_MAX + 1];
+    int temporaryFolder;
+    char temporaryName[NAME_MAX + 1];
     volatile sig_atomic_t hasTemporaryPath;
     int terminal;
     termios savedTerminal;
     volatile sig_atomic_t hasTerminal;
     volatile sig_atomic_t progressLineShown;
     bool installed;
+    struct sigaction previous[handledCount];
 };
 
 Registrations registrations{};
@@ -40,7 +46,7 @@ extern "C" void CleanUpAndDie(int signal) {
         tcsetattr(registrations.terminal, TCSAFLUSH, &registrations.savedTerminal);
     }
     if (registrations.hasTemporaryPath) {
-        unlink(registrations.temporaryPath);
+        unlinkat(registrations.temporaryFolder, registrations.temporaryName, 0);
     }
     if (registrations.progressLineShown) {
         static constexpr char clearLine[] = "\r\033[K";
@@ -63,23 +69,30 @@ SignalCleanup::SignalCleanup() {
     action.sa_handler = CleanUpAndDie;
     action.sa_mask = HandledSet(); // one cleanup at a time
     action.sa_flags = SA_RESETHAND;
-    for (const int signal : handledSignals) {
-        sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < handledCount; ++i) {
+        struct sigaction& previous = registrations.previous[i];
+        sigaction(handledSignals[i], nullptr, &previous);
+        if (previous.sa_handler != SIG_IGN) {
+            sigaction(handledSignals[i], &action, nullptr);
+        }
     }
 }
 
 SignalCleanup::~SignalCleanup() {
-    for (const int signal : handledSignals) {
-        std::signal(signal, SIG_DFL);
+    for (std::size_t i = 0; i < handledCount; ++i) {
+        sigaction(handledSignals[i], &registrations.previous[i], nullptr);
     }
     registrations = Registrations{};
 }
 
-void SignalCleanup::RegisterTemporaryFile(const std::string& path) {
+void SignalCleanup::RegisterTemporaryFile(int folder, const std::string& name) {
+    if (name.size() >= sizeof registrations.temporaryName) {
+        throw std::invalid_argument("temporary file name too long");
+    }
     const SignalsHeldBack held;
-    const std::size_t length = std::min(path.size(), sizeof registrations.temporaryPath - 1);
-    std::memcpy(registrations.temporaryPath, path.data(), length);
-    registrations.temporaryPath[length] = '\0';
+    registrations.temporaryFolder = folder;
+    std::memcpy(registrations.temporaryName, name.data(), name.size());
+    registrations.temporaryName[name.size()] = '\0';
     registrations.hasTemporaryPath = 1;
 }
 

@@ -1,8 +1,11 @@
-// What kalvero-cli undoes when SIGINT, SIGTERM or SIGHUP ends it: the temporary output file is
+// What kalvero-cli undoes when a signal that ends it arrives (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF): a named temporary output file is
 // removed, the terminal's echo comes back, the progress line is cleared; then the process ends
-// by that signal as it would have without a handler.
+// by that signal as it would have without a handler. A signal that was ignored when the program
+// started (nohup, a parent that ignores SIGINT) stays ignored.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <termios.h>
 
@@ -13,18 +16,19 @@ namespace kalvero {
 class SignalCleanup {
   public:
     SignalCleanup();
-    ~SignalCleanup();
+    ~SignalCleanup(); // puts back the actions found at start
     SignalCleanup(const SignalCleanup&) = delete;
     SignalCleanup& operator=(const SignalCleanup&) = delete;
 
-    void RegisterTemporaryFile(const std::string& path);
+    // The file `name` in the open folder `folder`, which must stay open while registered.
+    void RegisterTemporaryFile(int folder, const std::string& name);
     void ForgetTemporaryFile();
     void RegisterTerminal(int descriptor, const termios& saved);
     void ForgetTerminal();
     void SetProgressLineShown(bool shown);
 };
 
-// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime, so that a file and its registration
+// Holds the signals of SignalCleanup back for its lifetime, so that a file and its registration
 // come into being together; a signal that arrives meanwhile is handled when it ends.
 class SignalsHeldBack {
   public:

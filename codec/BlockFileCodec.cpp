@@ -6,32 +6,28 @@
 #include "BlockWorkers.h"
 #include "ByteFile.h"
 #include "FileSystem.h"
+#include "OutputPlace.h"
 #include "PasswordTables.h"
 #include "ReplacementFile.h"
 #include "RunError.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace kalvero {
 
 namespace {
-
-// The file a symbolic link leads to, so that replacing it keeps the link; the path itself when
-// it cannot be resolved.
-std::string ResolvedPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
 
 // A device may never end (/dev/zero) or be a whole disk, and a socket is no file: neither is an
 // input to code by name. A pipe by name (a FIFO) is read like standard input.
@@ -42,6 +38,36 @@ bool IsNoFileToRead(const struct stat& status) {
 void RefuseNoFile(const struct stat& status, const std::string& path) {
     if (IsNoFileToRead(status)) {
         throw FileError(FileOperation::Open, path, S_ISSOCK(status.st_mode) ? EINVAL : ENODEV);
+    }
+}
+
+// What writing there destroys, so that it takes the user's consent.
+bool NeedsConsent(const struct stat& status) {
+    return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Files of /proc, /sys and their kind are made as they are read: their size says 0 or a page,
+// whatever they hold.
+bool TellsNoSize(int descriptor) {
+    struct statfs system {};
+    if (::fstatfs(descriptor, &system) != 0) {
+        return false;
+    }
+    switch (system.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -74,6 +100,16 @@ struct BlockFileCodec::RunState {
     std::unique_ptr<ReplacementFile> replacement; // ReplaceAtEnd
     RunTally tally;
 
+    // A new output may show no more than the input does; a stream's bits say nothing.
+    mode_t NewFileMode() const {
+        return input.IsOpen() && S_ISREG(inputStatus.st_mode) ? inputStatus.st_mode & 0777 : 0666;
+    }
+
+    bool InputIs(const struct stat& status) const {
+        return input.IsOpen() && (S_ISREG(inputStatus.st_mode) || S_ISBLK(inputStatus.st_mode)) &&
+               SameFile(status, inputStatus);
+    }
+
     bool OutputOpen() const { return output.IsOpen() || replacement != nullptr; }
     ByteFile& Output() { return replacement ? replacement->File() : output; }
 
@@ -84,8 +120,10 @@ struct BlockFileCodec::RunState {
             RefuseNoFile(status, file.Path());
         }
         inputStatus = status;
-        tally.fileSize =
-            S_ISREG(inputStatus.st_mode) ? static_cast<std::int64_t>(inputStatus.st_size) : -1;
+        // A file that tells no true size is read as a stream, like a pipe.
+        const bool sized = S_ISREG(inputStatus.st_mode) && inputStatus.st_size > 0 &&
+                           !TellsNoSize(file.Descriptor());
+        tally.fileSize = sized ? static_cast<std::int64_t>(inputStatus.st_size) : -1;
         tally.runningTotal = 0;
         input = std::move(file);
     }
@@ -159,28 +197,44 @@ void BlockFileCodec::AdoptInput(int descriptor, const std::string& name) {
     state_->TakeInput(ByteFile(state_->files, descriptor, name), false); // any stream
 }
 
-void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode) {
+void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode,
+                                  ExistingOutput existing) {
     RunState& s = *state_;
-    struct stat existing {};
-    const bool exists = s.files.Status(path, existing) == 0;
-    const bool regular = exists && S_ISREG(existing.st_mode);
-    const bool sameAsInput = regular && s.input.IsOpen() && S_ISREG(s.inputStatus.st_mode) &&
-                             existing.st_dev == s.inputStatus.st_dev &&
-                             existing.st_ino == s.inputStatus.st_ino;
-    const bool replace = exists ? regular && (mode == OutputMode::ReplaceAtEnd || sameAsInput)
-                                : mode == OutputMode::ReplaceAtEnd;
-    if (replace) {
-        const std::optional<mode_t> keptMode =
-            exists ? std::optional<mode_t>(existing.st_mode) : std::nullopt;
-        s.replacement = std::make_unique<ReplacementFile>(
-            s.files, exists ? ResolvedPath(path) : path, path, keptMode);
-    } else {
-        s.output = ByteFile::CreateOrEmpty(s.files, path);
+    OutputPlace place = OutputPlace::Find(s.files, path);
+    const std::optional<struct stat> found = place.Existing();
+    if (found && existing == ExistingOutput::Refuse && NeedsConsent(*found)) {
+        throw FileError(FileOperation::Create, path, EEXIST);
     }
+    const bool sameAsInput = found && s.InputIs(*found);
+    if (place.Replaceable() && (mode == OutputMode::ReplaceAtEnd || sameAsInput)) {
+        s.replacement = std::make_unique<ReplacementFile>(s.files, std::move(place), path,
+                                                          s.NewFileMode(), existing);
+        return;
+    }
+    // A device or a FIFO: written where it is. O_NOCTTY: a terminal must not become the
+    // process's controlling one.
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
+    if (!found && existing == ExistingOutput::Refuse) {
+        flags |= O_EXCL;
+    }
+    const int descriptor = s.files.OpenAt(place.Folder(), place.Name(), flags, s.NewFileMode());
+    if (descriptor < 0) {
+        throw FileError(FileOperation::Create, path, errno);
+    }
+    ByteFile output(s.files, descriptor, path);
+    if (::isatty(descriptor) == 1) {
+        throw FileError(FileOperation::ToTerminal, path, 0);
+    }
+    s.output = std::move(output);
 }
 
 void BlockFileCodec::AdoptOutput(int descriptor, const std::string& name) {
-    state_->output = ByteFile(state_->files, descriptor, name);
+    RunState& s = *state_;
+    ByteFile output(s.files, descriptor, name);
+    if (s.InputIs(output.Status())) {
+        throw FileError(FileOperation::SameAsInput, name, 0);
+    }
+    s.output = std::move(output);
 }
 
 RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& password,
@@ -223,11 +277,11 @@ std::int64_t BlockFileCodec::FileSize() const {
     return state_->tally.fileSize;
 }
 
-std::optional<std::string> BlockFileCodec::TemporaryOutputPath() const {
+std::optional<TemporaryName> BlockFileCodec::TemporaryOutput() const {
     if (!state_->replacement) {
         return std::nullopt;
     }
-    return state_->replacement->TemporaryPath();
+    return state_->replacement->Temporary();
 }
 
 const ByteString& BlockFileCodec::SourceText() const {

@@ -6,6 +6,7 @@
 #include "CodecObserver.h"
 #include "DefaultPassword.h"
 #include "FileError.h"
+#include "ReplacementFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +29,10 @@ unsigned ThreadCount(unsigned threads);
 std::size_t BlocksInFlight(unsigned threads);
 
 // Direct: the output is created (or emptied) at once and written in place; after a failure it
-// keeps what was written. ReplaceAtEnd: the run writes a temporary file beside the output and
-// renames it over the output only when the run is complete, so a failed run leaves no partial
-// file and the old one unharmed. An output that is the input itself is always replaced at the
-// end; an existing output that is no regular file (a device, a pipe) is always written directly.
+// keeps what was written. ReplaceAtEnd: the run writes a new file beside the output and puts it
+// in the output's place only when the run is complete, so a failed run leaves no partial file
+// and the old one unharmed. An output that is the input itself is always replaced at the end;
+// an existing output that is no regular file (a device, a FIFO) is always written directly.
 enum class OutputMode { Direct, ReplaceAtEnd };
 
 class FileSystem; // the byte-file access layer; tests pass one that injects faults
@@ -50,10 +51,15 @@ class BlockFileCodec {
     // Takes over an open descriptor as the input (standard input); `name` names it in messages.
     // Its size is known only if it is a regular file. Throws FileError.
     void AdoptInput(int descriptor, const std::string& name);
-    // Creates the output, or empties an existing one (see OutputMode). Throws FileError; the
-    // input stays open.
-    void CreateOutput(const std::string& path, OutputMode mode = OutputMode::Direct);
-    // Takes over an open descriptor as the output (standard output), written directly.
+    // Creates the output, or empties an existing one (see OutputMode). With Refuse, an existing
+    // regular file or block device is refused with FileError(Create, EEXIST), and a file that
+    // appears under the name during the run fails the run at its end. A new output gets at most
+    // the input's permission bits. A symbolic link is followed (one leading nowhere is refused);
+    // a terminal is refused (FileError(ToTerminal)). Throws FileError; the input stays open.
+    void CreateOutput(const std::string& path, OutputMode mode = OutputMode::Direct,
+                      ExistingOutput existing = ExistingOutput::Replace);
+    // Takes over an open descriptor as the output (standard output), written directly; refused
+    // with FileError(SameAsInput) when it is the input file itself.
     void AdoptOutput(int descriptor, const std::string& name);
     // Codes every block, reports through `observer`, closes both files. An empty password is
     // replaced by the default password. Throws FileError after closing what is open (and
@@ -71,11 +77,13 @@ class BlockFileCodec {
     // Closes whichever file is open; for a run that stops before RunBlocks.
     void CloseFiles();
 
-    // The input's length, taken when it was opened; -1 when unknown (a pipe).
+    // The input's length, taken when it was opened; -1 when unknown (a pipe, or a file of /proc
+    // that says 0).
     std::int64_t FileSize() const;
-    // The temporary file an output replaced at the end is written to, while it exists; a front
-    // end that must remove it on a signal registers it.
-    std::optional<std::string> TemporaryOutputPath() const;
+    // The hidden name of the new file an output replaced at the end is written to, while it has
+    // one (only where the file system cannot make unnamed files); a front end that must remove
+    // it on a signal registers it.
+    std::optional<TemporaryName> TemporaryOutput() const;
     // The last coded block, kept after the run has ended.
     const ByteString& SourceText() const;
     const ByteString& CodedText() const;

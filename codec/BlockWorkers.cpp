@@ -1,6 +1,8 @@
 #include "BlockWorkers.h"
 
 #include <algorithm>
+#include <csignal>
+#include <pthread.h>
 #include <stdexcept>
 #include <utility>
 
@@ -23,15 +25,22 @@ BlockWorkers::BlockWorkers(unsigned threads, Direction direction,
         callerCoder_.emplace(password_);
         return;
     }
-    threads_.reserve(threads);
+    // The workers start with every signal held, so that a signal is always handled on the
+    // calling thread, where the front end expects it.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
     try {
+        threads_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) {
             threads_.emplace_back([this] { Work(); });
         }
-    } catch (...) {
-        Stop(); // the threads already started
-        throw;
+    } catch (const std::exception&) {
+        // No more threads (a process limit, no memory): the run goes on with those it has, or
+        // on the calling thread alone.
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 BlockWorkers::~BlockWorkers() {

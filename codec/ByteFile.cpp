@@ -52,26 +52,6 @@ ByteFile ByteFile::OpenForReading(FileSystem& files, const std::string& path) {
     return ByteFile(files, descriptor, path);
 }
 
-ByteFile ByteFile::CreateOrEmpty(FileSystem& files, const std::string& path) {
-    const int descriptor = files.Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (descriptor < 0) {
-        throw FileError(FileOperation::Create, path, errno);
-    }
-    return ByteFile(files, descriptor, path);
-}
-
-std::optional<ByteFile> ByteFile::CreateNew(FileSystem& files, const std::string& path, mode_t mode,
-                                            const std::string& shownPath) {
-    const int descriptor = files.Open(path, O_WRONLY | O_CREAT | O_EXCL, mode);
-    if (descriptor < 0) {
-        if (errno == EEXIST) {
-            return std::nullopt;
-        }
-        throw FileError(FileOperation::Create, shownPath, errno);
-    }
-    return ByteFile(files, descriptor, shownPath);
-}
-
 struct stat ByteFile::Status() {
     struct stat status {};
     if (files_->StatusOfOpen(descriptor_, status) != 0) {

@@ -27,14 +27,10 @@ class ByteFile {
 
     // An existing file, for reading only. Throws FileError(Open).
     static ByteFile OpenForReading(FileSystem& files, const std::string& path);
-    // Creates the file or empties an existing one, for writing. Throws FileError(Create).
-    static ByteFile CreateOrEmpty(FileSystem& files, const std::string& path);
-    // Creates a file that must not exist yet; nullopt if the name is taken (EEXIST). Errors
-    // and messages name `shownPath`. Throws FileError(Create) for any other failure.
-    static std::optional<ByteFile> CreateNew(FileSystem& files, const std::string& path,
-                                             mode_t mode, const std::string& shownPath);
 
     bool IsOpen() const { return descriptor_ >= 0; }
+    // For the calls the layer has no method of its own for (links, owner, attributes).
+    int Descriptor() const { return descriptor_; }
     const std::string& Path() const { return path_; }
 
     struct stat Status(); // throws FileError(Size)

@@ -1,7 +1,11 @@
 #include "ErrorText.h"
 
+#include "PasswordEncoding.h"
+
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 namespace kalvero {
 
@@ -110,12 +114,44 @@ std::string GermanErrorText(FileOperation operation, const std::string& path, in
         return "Die Datei " + file +
                " wurde während des Lesens verändert; die Ausgabe gibt weder ihren alten noch ihren "
                "neuen Inhalt wieder.";
+    case FileOperation::DanglingLink:
+        return "Die Datei " + file +
+               " ist eine symbolische Verknüpfung, die ins Leere führt; durch sie wird nicht "
+               "geschrieben.";
+    case FileOperation::SameAsInput:
+        return "Die Ausgabe " + file +
+               " ist die Eingabedatei selbst; sie würde beim Schreiben zerstört, daher wurde "
+               "nichts geschrieben.";
+    case FileOperation::ToTerminal:
+        return "Die Ausgabe " + file +
+               " ist ein Terminal; bitte in eine Datei oder eine Pipe umleiten.";
     }
     return "Die Datei " + file + " konnte nicht bearbeitet werden" + reason;
 }
 
 std::string GermanErrorText(const FileError& error) {
     return GermanErrorText(error.Operation(), error.Path(), error.ErrorCode());
+}
+
+std::string FailureText(const std::exception& error) {
+    if (const auto* fileError = dynamic_cast<const FileError*>(&error)) {
+        return GermanErrorText(*fileError);
+    }
+    if (dynamic_cast<const PasswordError*>(&error) != nullptr) {
+        return error.what(); // German already
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return ErrorReasonText(ENOMEM) + ".";
+    }
+    if (const auto* systemError = dynamic_cast<const std::system_error*>(&error)) {
+        return "Ein Systemaufruf ist fehlgeschlagen: " +
+               ErrorReasonText(systemError->code().value()) + ".";
+    }
+    return std::string("Ein unerwarteter Fehler ist aufgetreten: ") + error.what() + ".";
+}
+
+std::string OldFileKeptText(const std::string& outputPath) {
+    return "Die bisherige Datei " + Quoted(outputPath) + " ist unverändert.";
 }
 
 std::string IncompleteOutputText(const std::string& outputPath) {

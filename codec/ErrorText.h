@@ -3,6 +3,7 @@
 
 #include "FileError.h"
 
+#include <exception>
 #include <string>
 
 namespace kalvero {
@@ -14,6 +15,14 @@ std::string GermanErrorText(FileOperation operation, const std::string& path, in
 
 // The reason alone: words of our own for the common codes, else the system's text and the code.
 std::string ErrorReasonText(int errorCode);
+
+// Any failure that ends a run, for a front end's last catch: the German text of a FileError or
+// a PasswordError, words of our own for a lack of memory or a failed system call, else the
+// exception's own text.
+std::string FailureText(const std::exception& error);
+
+// Added to the message of a failed run that was to replace an existing file.
+std::string OldFileKeptText(const std::string& outputPath);
 
 // For a run whose output could not take every byte (a full disk).
 std::string IncompleteOutputText(const std::string& outputPath);

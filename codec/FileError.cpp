@@ -34,6 +34,11 @@ std::string OperationVerb(FileOperation operation) {
         return "Zugriffsrechte setzen";
     case FileOperation::Changed:
         return "unverändert lesen";
+    case FileOperation::DanglingLink:
+        return "durch die Verknüpfung schreiben";
+    case FileOperation::SameAsInput:
+    case FileOperation::ToTerminal:
+        return "als Ausgabe nehmen";
     }
     return "bearbeiten";
 }

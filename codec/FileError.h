@@ -15,9 +15,12 @@ enum class FileOperation {
     Close,
     Rename,
     Remove,
-    Sync,        // flushing a finished output to the disk before it replaces the old file
-    Permissions, // giving a replacement file the permission bits of the file it replaces
-    Changed      // the input changed while it was read; the error code is 0
+    Sync,         // flushing a finished output to the disk before it replaces the old file
+    Permissions,  // giving a replacement file the permission bits of the file it replaces
+    Changed,      // the input changed while it was read; the error code is 0
+    DanglingLink, // the output is a symbolic link that leads nowhere: nothing is written through it
+    SameAsInput,  // standard output is the input file itself; the error code is 0
+    ToTerminal    // the output is a terminal, which coded bytes would garble; the error code is 0
 };
 
 // what() is the German sentence of GermanErrorText, ready for a message box or standard error.

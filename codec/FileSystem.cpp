@@ -1,15 +1,47 @@
 #include "FileSystem.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kalvero {
 
-bool FileSystem::Exists(const std::string& path) {
-    struct stat status {};
-    return Status(path, status) == 0;
+namespace {
+
+// The attribute calls take paths only: a name in an open folder is reached through /proc, which
+// also keeps folders deeper than PATH_MAX within reach.
+std::string ProcPath(int folder, const std::string& name) {
+    if (folder == AT_FDCWD || (!name.empty() && name.front() == '/')) {
+        return name;
+    }
+    return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
 }
+
+// Calls `get` with a buffer that grows until the value fits.
+template <typename Get> int ReadGrowing(std::string& value, Get get) {
+    std::size_t size = 256;
+    for (;;) {
+        value.resize(size);
+        const ssize_t n = get(value.data(), value.size());
+        if (n >= 0 && static_cast<std::size_t>(n) < value.size()) {
+            value.resize(static_cast<std::size_t>(n));
+            return 0;
+        }
+        if (n < 0 && errno != ERANGE) {
+            return -1;
+        }
+        if (size > 64 * 1024 * 1024) {
+            errno = E2BIG;
+            return -1;
+        }
+        size *= 4;
+    }
+}
+
+} // namespace
 
 ssize_t FileSystem::ReadVector(int descriptor, const iovec* pieces, int count) {
     for (int i = 0; i < count; ++i) {
@@ -33,12 +65,26 @@ int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
     return ::open(path.c_str(), flags | O_CLOEXEC, mode);
 }
 
+int PosixFileSystem::OpenAt(int folder, const std::string& name, int flags, mode_t mode) {
+    return ::openat(folder, name.c_str(), flags | O_CLOEXEC, mode);
+}
+
 int PosixFileSystem::Status(const std::string& path, struct stat& status) {
     return ::stat(path.c_str(), &status);
 }
 
+int PosixFileSystem::StatusAt(int folder, const std::string& name, struct stat& status, int flags) {
+    return ::fstatat(folder, name.c_str(), &status, flags);
+}
+
 int PosixFileSystem::StatusOfOpen(int descriptor, struct stat& status) {
     return ::fstat(descriptor, &status);
+}
+
+int PosixFileSystem::ReadLinkAt(int folder, const std::string& name, std::string& target) {
+    return ReadGrowing(target, [&](char* buffer, std::size_t size) {
+        return ::readlinkat(folder, name.c_str(), buffer, size);
+    });
 }
 
 ssize_t PosixFileSystem::Read(int descriptor, void* buffer, std::size_t count) {
@@ -57,16 +103,46 @@ int PosixFileSystem::ChangeMode(int descriptor, mode_t mode) {
     return ::fchmod(descriptor, mode);
 }
 
+int PosixFileSystem::ChangeOwner(int descriptor, uid_t owner, gid_t group) {
+    return ::fchown(descriptor, owner, group);
+}
+
 int PosixFileSystem::Close(int descriptor) {
     return ::close(descriptor);
 }
 
-int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str());
+int PosixFileSystem::LinkAt(int fromFolder, const std::string& from, int toFolder,
+                            const std::string& to, int flags) {
+    return ::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), flags);
 }
 
-int PosixFileSystem::Remove(const std::string& path) {
-    return ::unlink(path.c_str());
+int PosixFileSystem::RenameAt(int folder, const std::string& from, const std::string& to,
+                              unsigned flags) {
+    return ::renameat2(folder, from.c_str(), folder, to.c_str(), flags);
+}
+
+int PosixFileSystem::RemoveAt(int folder, const std::string& name) {
+    return ::unlinkat(folder, name.c_str(), 0);
+}
+
+int PosixFileSystem::ListAttributes(int folder, const std::string& name, std::string& names) {
+    const std::string path = ProcPath(folder, name);
+    return ReadGrowing(names, [&](char* buffer, std::size_t size) {
+        return ::llistxattr(path.c_str(), buffer, size);
+    });
+}
+
+int PosixFileSystem::GetAttribute(int folder, const std::string& name, const std::string& attribute,
+                                  std::string& value) {
+    const std::string path = ProcPath(folder, name);
+    return ReadGrowing(value, [&](char* buffer, std::size_t size) {
+        return ::lgetxattr(path.c_str(), attribute.c_str(), buffer, size);
+    });
+}
+
+int PosixFileSystem::SetAttribute(int descriptor, const std::string& attribute,
+                                  const std::string& value) {
+    return ::fsetxattr(descriptor, attribute.c_str(), value.data(), value.size(), 0);
 }
 
 ssize_t PosixFileSystem::ReadVector(int descriptor, const iovec* pieces, int count) {

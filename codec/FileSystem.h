@@ -11,41 +11,69 @@
 namespace kalvero {
 
 // Each operation behaves like the POSIX call of the same role: -1 with errno set on failure.
+// `folder` is an open folder (or AT_FDCWD) that a relative `name` is looked up in.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
 
     virtual int Open(const std::string& path, int flags, mode_t mode) = 0;
+    virtual int OpenAt(int folder, const std::string& name, int flags, mode_t mode) = 0;
     virtual int Status(const std::string& path, struct stat& status) = 0;
+    // Like fstatat; `flags` 0 or AT_SYMLINK_NOFOLLOW.
+    virtual int StatusAt(int folder, const std::string& name, struct stat& status, int flags) = 0;
     virtual int StatusOfOpen(int descriptor, struct stat& status) = 0;
+    // The text of a symbolic link, like readlinkat.
+    virtual int ReadLinkAt(int folder, const std::string& name, std::string& target) = 0;
     virtual ssize_t Read(int descriptor, void* buffer, std::size_t count) = 0;
     virtual ssize_t Write(int descriptor, const void* buffer, std::size_t count) = 0;
     virtual int Sync(int descriptor) = 0;
     virtual int ChangeMode(int descriptor, mode_t mode) = 0;
+    virtual int ChangeOwner(int descriptor, uid_t owner, gid_t group) = 0;
     virtual int Close(int descriptor) = 0;
-    virtual int Rename(const std::string& from, const std::string& to) = 0;
-    virtual int Remove(const std::string& path) = 0;
+    // Like linkat, renameat2 and unlinkat(…, 0).
+    virtual int LinkAt(int fromFolder, const std::string& from, int toFolder, const std::string& to,
+                       int flags) = 0;
+    virtual int RenameAt(int folder, const std::string& from, const std::string& to,
+                         unsigned flags) = 0;
+    virtual int RemoveAt(int folder, const std::string& name) = 0;
+    // Extended attributes of the file `name` in `folder` (not following a link there), and of
+    // an open file. ListAttributes gives the names, each ended by a zero byte.
+    virtual int ListAttributes(int folder, const std::string& name, std::string& names) = 0;
+    virtual int GetAttribute(int folder, const std::string& name, const std::string& attribute,
+                             std::string& value) = 0;
+    virtual int SetAttribute(int descriptor, const std::string& attribute,
+                             const std::string& value) = 0;
     // Like readv and writev. By default one Read or Write of the first piece that is not empty,
     // which is a valid short transfer: a layer that only knows single buffers still works.
     virtual ssize_t ReadVector(int descriptor, const iovec* pieces, int count);
     virtual ssize_t WriteVector(int descriptor, const iovec* pieces, int count);
-
-    // True when something of that name exists (a dangling symbolic link does not count).
-    bool Exists(const std::string& path);
 };
 
-class PosixFileSystem final : public FileSystem {
+// The real calls; tests derive from it to change a few of them.
+class PosixFileSystem : public FileSystem {
   public:
     int Open(const std::string& path, int flags, mode_t mode) override;
+    int OpenAt(int folder, const std::string& name, int flags, mode_t mode) override;
     int Status(const std::string& path, struct stat& status) override;
+    int StatusAt(int folder, const std::string& name, struct stat& status, int flags) override;
     int StatusOfOpen(int descriptor, struct stat& status) override;
+    int ReadLinkAt(int folder, const std::string& name, std::string& target) override;
     ssize_t Read(int descriptor, void* buffer, std::size_t count) override;
     ssize_t Write(int descriptor, const void* buffer, std::size_t count) override;
     int Sync(int descriptor) override;
     int ChangeMode(int descriptor, mode_t mode) override;
+    int ChangeOwner(int descriptor, uid_t owner, gid_t group) override;
     int Close(int descriptor) override;
-    int Rename(const std::string& from, const std::string& to) override;
-    int Remove(const std::string& path) override;
+    int LinkAt(int fromFolder, const std::string& from, int toFolder, const std::string& to,
+               int flags) override;
+    int RenameAt(int folder, const std::string& from, const std::string& to,
+                 unsigned flags) override;
+    int RemoveAt(int folder, const std::string& name) override;
+    int ListAttributes(int folder, const std::string& name, std::string& names) override;
+    int GetAttribute(int folder, const std::string& name, const std::string& attribute,
+                     std::string& value) override;
+    int SetAttribute(int descriptor, const std::string& attribute,
+                     const std::string& value) override;
     ssize_t ReadVector(int descriptor, const iovec* pieces, int count) override;
     ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override;
 };

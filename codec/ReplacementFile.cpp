@@ -3,76 +3,238 @@
 #include "FileError.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <fcntl.h>
+#include <fstream>
 #include <random>
+#include <sys/stat.h>
 #include <utility>
 
 namespace kalvero {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+constexpr int NameAttempts = 100;
 
-std::string RandomSuffix(std::mt19937_64& random) {
+std::string HiddenName(std::mt19937_64& random) {
     static constexpr char letters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string suffix(10, 'x');
-    for (char& c : suffix) {
-        c = letters[pick(random)];
+    std::string name = ".kalvero-";
+    for (int i = 0; i < 10; ++i) {
+        name += letters[pick(random)];
     }
-    return suffix;
+    return name;
 }
+
+std::mt19937_64 SeededRandom() {
+    std::random_device seed;
+    return std::mt19937_64((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+}
+
+// A file system or kernel without unnamed files says so with one of these.
+bool MeansNoUnnamedFiles(int errorCode) {
+    return errorCode == EOPNOTSUPP || errorCode == EISDIR || errorCode == EINVAL;
+}
+
+// A file system without renameat2's flags says so with one of these.
+bool MeansNoRenameFlags(int errorCode) {
+    return errorCode == EINVAL || errorCode == ENOSYS || errorCode == EOPNOTSUPP;
+}
+
+bool IsAccessList(const std::string& attribute) {
+    return attribute == "system.posix_acl_access" || attribute == "system.posix_acl_default";
+}
+
+// Reading the umask without setting it: /proc knows it; else set it and put it back at once.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "Umask:") {
+            std::string octal;
+            status >> octal;
+            return static_cast<mode_t>(std::stoul(octal, nullptr, 8));
+        }
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
+// The steps that give the new file a name and put it in place run with every signal held on
+// this thread, so that none ends the process between them and leaves the hidden name behind.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t previous_;
+};
 
 } // namespace
 
-ReplacementFile::ReplacementFile(FileSystem& files, std::string targetPath, std::string shownPath,
-                                 std::optional<mode_t> keptMode)
-    : files_(files), targetPath_(std::move(targetPath)) {
-    const std::string folder = FolderOf(targetPath_);
-    std::random_device seed;
-    std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
-    // 0600 first when the old file's bits follow, so the new content is never more exposed.
-    const mode_t createMode = keptMode ? 0600 : 0666;
-    for (int attempt = 0; attempt < 100 && !file_.IsOpen(); ++attempt) {
-        std::string candidate = folder + "/.kalvero-" + RandomSuffix(random);
-        if (auto created = ByteFile::CreateNew(files_, candidate, createMode, shownPath)) {
-            file_ = std::move(*created);
-            temporaryPath_ = std::move(candidate);
-        }
-    }
-    if (!file_.IsOpen()) {
-        throw FileError(FileOperation::Create, shownPath, EEXIST);
-    }
-    if (keptMode) {
+ReplacementFile::ReplacementFile(FileSystem& files, OutputPlace place, std::string shownPath,
+                                 mode_t newFileMode, ExistingOutput existing)
+    : files_(files), place_(std::move(place)), shownPath_(std::move(shownPath)),
+      newFileMode_(newFileMode & 0777), existing_(existing) {
+    // A new name is created with its own bits (the umask applies); a replacement with 0600
+    // until it has the old file's.
+    const mode_t createMode = place_.Existing() ? 0600 : newFileMode_;
+    const int unnamed = files_.OpenAt(place_.Folder(), ".", O_TMPFILE | O_WRONLY, createMode);
+    if (unnamed >= 0) {
+        unnamed_ = true;
+        file_ = ByteFile(files_, unnamed, shownPath_);
         try {
-            file_.ChangeMode(*keptMode & 07777);
+            ApplyMetadata();
         } catch (...) {
             Discard();
             throw;
         }
+        return;
     }
+    if (!MeansNoUnnamedFiles(errno)) {
+        throw FileError(FileOperation::Create, shownPath_, errno);
+    }
+    std::mt19937_64 random = SeededRandom();
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        std::string candidate = HiddenName(random);
+        const int named =
+            files_.OpenAt(place_.Folder(), candidate, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (named >= 0) {
+            file_ = ByteFile(files_, named, shownPath_);
+            hiddenName_ = std::move(candidate);
+            return;
+        }
+        if (errno != EEXIST) {
+            throw FileError(FileOperation::Create, shownPath_, errno);
+        }
+    }
+    throw FileError(FileOperation::Create, shownPath_, EEXIST);
 }
 
 ReplacementFile::~ReplacementFile() {
-    if (!done_) {
-        Discard();
+    Discard();
+}
+
+std::optional<TemporaryName> ReplacementFile::Temporary() const {
+    if (done_ || hiddenName_.empty()) {
+        return std::nullopt;
     }
+    return TemporaryName{place_.Folder(), hiddenName_};
+}
+
+void ReplacementFile::ApplyMetadata() {
+    const std::optional<struct stat>& old = place_.Existing();
+    if (!old) {
+        if (!unnamed_) {
+            file_.ChangeMode(newFileMode_ & ~CurrentUmask());
+        }
+        return;
+    }
+    std::string names;
+    if (files_.ListAttributes(place_.Folder(), place_.Name(), names) != 0) {
+        // No attributes on this file system, or no /proc to reach them by.
+        if (errno != ENOTSUP && errno != ENOENT) {
+            throw FileError(FileOperation::Permissions, shownPath_, errno);
+        }
+        names.clear();
+    }
+    for (std::size_t at = 0; at < names.size();) {
+        const std::size_t end = names.find('\0', at);
+        const std::string attribute = names.substr(at, end - at);
+        at = end == std::string::npos ? names.size() : end + 1;
+        // File capabilities are a privilege like setuid: never granted to new content.
+        if (attribute.empty() || attribute == "security.capability") {
+            continue;
+        }
+        std::string value;
+        const bool copied =
+            files_.GetAttribute(place_.Folder(), place_.Name(), attribute, value) == 0 &&
+            files_.SetAttribute(file_.Descriptor(), attribute, value) == 0;
+        // Without its access list the old file's group bits would open it to more users; other
+        // attributes (of a security module, of root) go where the process may set them.
+        if (!copied && IsAccessList(attribute) && errno != ENODATA) {
+            throw FileError(FileOperation::Permissions, shownPath_, errno);
+        }
+    }
+    if (files_.ChangeOwner(file_.Descriptor(), old->st_uid, old->st_gid) != 0) {
+        // Not root: the group may still be one of the user's.
+        files_.ChangeOwner(file_.Descriptor(), static_cast<uid_t>(-1), old->st_gid);
+    }
+    file_.ChangeMode(old->st_mode & 0777);
+}
+
+void ReplacementFile::TakeHiddenName() {
+    std::mt19937_64 random = SeededRandom();
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file_.Descriptor());
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        std::string candidate = HiddenName(random);
+        // Linking the descriptor itself needs a privilege; its /proc entry does not.
+        int linked =
+            files_.LinkAt(file_.Descriptor(), "", place_.Folder(), candidate, AT_EMPTY_PATH);
+        if (linked != 0 && errno != EEXIST) {
+            linked = files_.LinkAt(AT_FDCWD, byDescriptor, place_.Folder(), candidate,
+                                   AT_SYMLINK_FOLLOW);
+        }
+        if (linked == 0) {
+            hiddenName_ = std::move(candidate);
+            return;
+        }
+        if (errno != EEXIST) {
+            throw FileError(FileOperation::Rename, shownPath_, errno);
+        }
+    }
+    throw FileError(FileOperation::Rename, shownPath_, EEXIST);
+}
+
+void ReplacementFile::PutInPlace() {
+    const int folder = place_.Folder();
+    const std::string& name = place_.Name();
+    if (existing_ == ExistingOutput::Replace) {
+        if (files_.RenameAt(folder, hiddenName_, name, 0) != 0) {
+            throw FileError(FileOperation::Rename, shownPath_, errno);
+        }
+        return;
+    }
+    if (files_.RenameAt(folder, hiddenName_, name, RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (!MeansNoRenameFlags(errno)) {
+        throw FileError(FileOperation::Rename, shownPath_, errno);
+    }
+    // A second name that must be new, then the hidden one goes.
+    if (files_.LinkAt(folder, hiddenName_, folder, name, 0) != 0) {
+        throw FileError(FileOperation::Rename, shownPath_, errno);
+    }
+    files_.RemoveAt(folder, hiddenName_);
 }
 
 void ReplacementFile::Commit() {
-    file_.Sync();
-    file_.Close();
-    if (files_.Rename(temporaryPath_, targetPath_) != 0) {
-        throw FileError(FileOperation::Rename, file_.Path(), errno);
+    try {
+        file_.Sync();
+        if (!unnamed_) {
+            ApplyMetadata(); // only now: the incomplete file stays closed to others
+        }
+        const SignalsHeld held;
+        if (unnamed_) {
+            TakeHiddenName();
+        }
+        file_.Close();
+        PutInPlace();
+        done_ = true;
+    } catch (...) {
+        Discard();
+        throw;
     }
-    done_ = true;
 }
 
 void ReplacementFile::Discard() noexcept {
@@ -85,7 +247,9 @@ void ReplacementFile::Discard() noexcept {
     } catch (const FileError&) {
         // The file is removed anyway; its close error tells nothing more.
     }
-    files_.Remove(temporaryPath_);
+    if (!hiddenName_.empty()) {
+        files_.RemoveAt(place_.Folder(), hiddenName_);
+    }
 }
 
 } // namespace kalvero

@@ -1,40 +1,64 @@
-// A new file written beside the one it replaces and renamed over it only once it is complete,
+// A new file written beside the one it replaces and put in its place only once it is complete,
 // so that a failed or interrupted run never damages the old file nor leaves a partial new one.
+// The new file has no name until then (O_TMPFILE), so not even a kill or a power loss leaves it
+// behind; where the file system cannot make unnamed files it gets a hidden name, mode 0600.
 #pragma once
 
 #include "ByteFile.h"
 #include "FileSystem.h"
+#include "OutputPlace.h"
 
 #include <optional>
 #include <string>
 
 namespace kalvero {
 
+// Replace: the final step takes the place of whatever stands there by then. Refuse: it fails
+// with FileError(Rename, EEXIST) if a file of that name has appeared meanwhile.
+enum class ExistingOutput { Replace, Refuse };
+
+// The name of a named temporary file, for a front end that removes it on a signal.
+struct TemporaryName {
+    int folder;
+    std::string name;
+};
+
 class ReplacementFile {
   public:
-    // Creates a temporary file in the folder of `targetPath`. With `keptMode` (the permission
-    // bits of the file being replaced) it gets those bits; without, the usual ones of a new
-    // file. `shownPath` names the output in error messages. Throws FileError(Create) or
-    // FileError(Permissions).
-    ReplacementFile(FileSystem& files, std::string targetPath, std::string shownPath,
-                    std::optional<mode_t> keptMode);
-    ~ReplacementFile(); // removes the temporary file unless it was committed
+    // Creates the new file in the folder of `place`. It replaces the file there with that
+    // file's owner and group (where the process may set them), its permission bits without
+    // setuid, setgid and sticky, and its extended attributes (ACLs among them); a new name gets
+    // `newFileMode` as far as the umask lets it. `shownPath` names the output in errors.
+    // Throws FileError(Create) or FileError(Permissions).
+    ReplacementFile(FileSystem& files, OutputPlace place, std::string shownPath, mode_t newFileMode,
+                    ExistingOutput existing);
+    ~ReplacementFile(); // removes the new file unless it was committed
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     ByteFile& File() { return file_; }
-    const std::string& TemporaryPath() const { return temporaryPath_; }
+    // The hidden name of the new file, while it has one.
+    std::optional<TemporaryName> Temporary() const;
 
-    // Flushes, closes and renames the temporary file over the target. Throws FileError; the
-    // temporary file is then removed by the destructor.
+    // Flushes the new file to the disk, closes it and puts it in place. Throws FileError; the
+    // new file is then gone and the old one unchanged.
     void Commit();
-    // Closes and removes the temporary file; the target stays as it was.
+    // Closes and removes the new file; the old one stays as it was.
     void Discard() noexcept;
 
   private:
+    // Links the unnamed new file under a free hidden name in the folder.
+    void TakeHiddenName();
+    void ApplyMetadata();
+    void PutInPlace();
+
     FileSystem& files_;
-    std::string targetPath_;
-    std::string temporaryPath_;
+    OutputPlace place_;
+    std::string shownPath_;
+    mode_t newFileMode_;
+    ExistingOutput existing_;
+    bool unnamed_ = false;
+    std::string hiddenName_; // empty while the file has none
     ByteFile file_;
     bool done_ = false;
 };

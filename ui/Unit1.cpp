@@ -4,7 +4,9 @@
 #include "ErrorText.h"
 #include "FileDrop.h"
 #include "FileError.h"
+#include "FileSystem.h"
 #include "Fonts.h"
+#include "OutputPlace.h"
 #include "PasswordEncoding.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
@@ -47,6 +49,14 @@ std::string LocalPath(const QString& fileName) {
 
 void Place(QWidget& control, int left, int top, int width, int height) {
     control.setGeometry(left, top, width, height);
+}
+
+QString WithKept(const std::string& message, const std::string& kept) {
+    QString text = QString::fromStdString(message);
+    if (!kept.empty()) {
+        text += QLatin1Char(' ') + QString::fromStdString(kept);
+    }
+    return text;
 }
 
 TFont Arial(int pixelHeight, QColor color = Qt::black) {
@@ -305,12 +315,8 @@ void TForm1::RunCommand(const RunKind& kind) {
     running_ = true;
     try {
         RunSteps(kind);
-    } catch (const FileError& error) {
-        EndRunWithError(QString::fromStdString(GermanErrorText(error)));
-    } catch (const PasswordError& error) {
-        EndRunWithError(QString::fromStdString(error.what()));
     } catch (const std::exception& error) {
-        EndRunWithError(QString::fromStdString(error.what()));
+        EndRunWithError(QString::fromStdString(FailureText(error)));
     }
     SetCommandsEnabled(true);
     running_ = false;
@@ -334,7 +340,9 @@ void TForm1::RunSteps(const RunKind& kind) {
         return;
     }
     const QString output = SaveDialog1.FileName();
-    if (QFileInfo::exists(output) &&
+    PosixFileSystem files;
+    const bool replacing = OutputExists(files, LocalPath(output));
+    if (replacing &&
         application_.AskWarningYesNo(OverwriteQuestion, OverwriteDetails(output)) != Answer::Yes) {
         codec_.CloseFiles();
         return;
@@ -347,14 +355,25 @@ void TForm1::RunSteps(const RunKind& kind) {
     if (kind.busyCursor) {
         application_.SetCursor(TCursor::HourGlass);
     }
-    codec_.CreateOutput(LocalPath(output));
-    eventPass_.Reset();
-    const RunOutcome outcome = codec_.RunBlocks(kind.direction, password, *this);
+    // The old file stays whole until the new one is complete; a failed run leaves neither a
+    // partial file nor a temporary one. Devices and FIFOs are written directly.
+    const std::string outputPath = LocalPath(output);
+    const std::string kept = replacing ? OldFileKeptText(outputPath) : std::string();
+    RunOutcome outcome = RunOutcome::Incomplete;
+    try {
+        codec_.CreateOutput(outputPath, OutputMode::ReplaceAtEnd,
+                            replacing ? ExistingOutput::Replace : ExistingOutput::Refuse);
+        eventPass_.Reset();
+        outcome = codec_.RunBlocks(kind.direction, password, *this);
+    } catch (const std::exception& error) {
+        EndRunWithError(WithKept(FailureText(error), kept));
+        return;
+    }
     application_.SetCursor(TCursor::Default);
     FlushRedraws();
 
     if (outcome == RunOutcome::Incomplete) {
-        EndRunWithError(QString::fromStdString(IncompleteOutputText(LocalPath(output))));
+        EndRunWithError(WithKept(IncompleteOutputText(outputPath), kept));
         return;
     }
     application_.ShowMessage(QString::fromUtf8(kind.endMessage));

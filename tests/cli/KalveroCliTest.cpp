@@ -331,15 +331,10 @@ TEST_F(KalveroCliTest, ASignalLeavesNeitherAPartialFileNorADamagedOldOne) {
         ASSERT_GE(writer, 0);
         const ByteString part = PatternBytes(B + 10);
         ASSERT_EQ(::write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
-        // Wait until the first block has been written to the temporary file.
+        // Wait until the first block has been written to the new output.
         bool started = false;
         for (int i = 0; i < 500 && !started; ++i) {
-            for (const auto& name : folder.Entries()) {
-                if (name.starts_with(".kalvero-") &&
-                    std::filesystem::file_size(folder.Path() / name) >= B) {
-                    started = true;
-                }
-            }
+            started = testing::OutputInProgress(process.Pid(), folder.Path()).value_or(0) >= B;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_TRUE(started) << "no temporary output appeared";

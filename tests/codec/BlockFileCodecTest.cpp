@@ -542,7 +542,6 @@ TEST_F(BlockFileCodecTest, AnObserverExceptionClosesFilesAndDropsTheReplacement)
         BlockFileCodec codec(files);
         codec.OpenInput(plainPath);
         codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
-        EXPECT_TRUE(codec.TemporaryOutputPath().has_value());
         EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer, threads),
                      std::runtime_error);
         EXPECT_EQ(files.OpenDescriptors(), 0u);
@@ -564,35 +563,21 @@ TEST_F(BlockFileCodecTest, ClosingBeforeTheRunDropsTheReplacement) {
 
 // A file layer that knows single buffers only and moves few bytes per call, as a pipe or a slow
 // device may: blocks are still gathered whole and written whole.
-class PieceByPieceFileSystem final : public FileSystem {
+class PieceByPieceFileSystem final : public PosixFileSystem {
   public:
-    int Open(const std::string& path, int flags, mode_t mode) override {
-        return real_.Open(path, flags, mode);
-    }
-    int Status(const std::string& path, struct stat& status) override {
-        return real_.Status(path, status);
-    }
-    int StatusOfOpen(int descriptor, struct stat& status) override {
-        return real_.StatusOfOpen(descriptor, status);
-    }
     ssize_t Read(int descriptor, void* buffer, std::size_t count) override {
-        return real_.Read(descriptor, buffer, std::min<std::size_t>(count, 3000));
+        return PosixFileSystem::Read(descriptor, buffer, std::min<std::size_t>(count, 3000));
     }
     ssize_t Write(int descriptor, const void* buffer, std::size_t count) override {
-        return real_.Write(descriptor, buffer, std::min<std::size_t>(count, 4000));
+        return PosixFileSystem::Write(descriptor, buffer, std::min<std::size_t>(count, 4000));
     }
-    int Sync(int descriptor) override { return real_.Sync(descriptor); }
-    int ChangeMode(int descriptor, mode_t mode) override {
-        return real_.ChangeMode(descriptor, mode);
+    // Single buffers only: the base class's vector calls would gather.
+    ssize_t ReadVector(int descriptor, const iovec* pieces, int count) override {
+        return FileSystem::ReadVector(descriptor, pieces, count);
     }
-    int Close(int descriptor) override { return real_.Close(descriptor); }
-    int Rename(const std::string& from, const std::string& to) override {
-        return real_.Rename(from, to);
+    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override {
+        return FileSystem::WriteVector(descriptor, pieces, count);
     }
-    int Remove(const std::string& path) override { return real_.Remove(path); }
-
-  private:
-    PosixFileSystem real_;
 };
 
 TEST_F(BlockFileCodecTest, AFileLayerOfSmallSingleTransfersCodesAlike) {
@@ -819,7 +804,7 @@ TEST_P(ChangedInput, FailsTheRunBeforeTheOutputIsKept) {
                   std::string::npos)
             << error.what();
     }
-    EXPECT_FALSE(codec.TemporaryOutputPath());
+    EXPECT_FALSE(codec.TemporaryOutput());
     EXPECT_EQ(folder.Entries(), entriesBefore);
     if (c.mode == OutputMode::ReplaceAtEnd) {
         EXPECT_EQ(ReadBytes(outputPath), old);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kalvero::testing {
@@ -34,6 +35,12 @@ void FaultyFileSystem::FailAt(Call call, int nth, int errorCode) {
     failingCall_ = call;
     failingNth_ = nth;
     failingError_ = errorCode;
+    failingOnwards_ = false;
+}
+
+void FaultyFileSystem::FailFrom(Call call, int nth, int errorCode) {
+    FailAt(call, nth, errorCode);
+    failingOnwards_ = true;
 }
 
 void FaultyFileSystem::FailReadAt(std::size_t offset, int errorCode) {
@@ -46,7 +53,8 @@ void FaultyFileSystem::FailWriteAt(std::size_t offset, int errorCode) {
 
 bool FaultyFileSystem::Fails(Call call) {
     const int count = ++counts_[static_cast<std::size_t>(call)];
-    if (failingCall_ == call && count == failingNth_) {
+    if (failingCall_ == call &&
+        (count == failingNth_ || (failingOnwards_ && count > failingNth_))) {
         errno = failingError_;
         if (call == Call::Read || call == Call::Write) {
             NoteFailure(call == Call::Write);
@@ -91,20 +99,46 @@ std::size_t FaultyFileSystem::Allowed(int descriptor, std::size_t wanted,
     return allowed;
 }
 
-int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
-    openFlags_.push_back(flags);
-    if (Fails(Call::Open)) {
-        return -1;
-    }
-    const int descriptor = real_.Open(path, flags, mode);
+int FaultyFileSystem::Opened(int descriptor, bool folder) {
     if (descriptor >= 0) {
         open_.insert(descriptor);
+        if (folder) {
+            folders_.insert(descriptor);
+        }
     }
     return descriptor;
 }
 
+int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+    return OpenAt(AT_FDCWD, path, flags, mode);
+}
+
+int FaultyFileSystem::OpenAt(int folder, const std::string& name, int flags, mode_t mode) {
+    const bool isFolder = (flags & O_DIRECTORY) != 0 && (flags & O_TMPFILE) != O_TMPFILE;
+    if (!isFolder) {
+        openFlags_.push_back(flags);
+    }
+    if (Fails(isFolder ? Call::OpenFolder : Call::Open)) {
+        return -1;
+    }
+    if (refuseUnnamed_ && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return Opened(real_.OpenAt(folder, name, flags, mode), isFolder);
+}
+
 int FaultyFileSystem::Status(const std::string& path, struct stat& status) {
     return Fails(Call::Status) ? -1 : real_.Status(path, status);
+}
+
+int FaultyFileSystem::StatusAt(int folder, const std::string& name, struct stat& status,
+                               int flags) {
+    return Fails(Call::Status) ? -1 : real_.StatusAt(folder, name, status, flags);
+}
+
+int FaultyFileSystem::ReadLinkAt(int folder, const std::string& name, std::string& target) {
+    return Fails(Call::ReadLink) ? -1 : real_.ReadLinkAt(folder, name, target);
 }
 
 int FaultyFileSystem::StatusOfOpen(int descriptor, struct stat& status) {
@@ -158,6 +192,9 @@ ssize_t FaultyFileSystem::WriteVector(int descriptor, const iovec* pieces, int c
 }
 
 int FaultyFileSystem::Sync(int descriptor) {
+    if (onSync_) {
+        onSync_();
+    }
     return Fails(Call::Sync) ? -1 : real_.Sync(descriptor);
 }
 
@@ -165,9 +202,14 @@ int FaultyFileSystem::ChangeMode(int descriptor, mode_t mode) {
     return Fails(Call::ChangeMode) ? -1 : real_.ChangeMode(descriptor, mode);
 }
 
+int FaultyFileSystem::ChangeOwner(int descriptor, uid_t owner, gid_t group) {
+    return Fails(Call::ChangeOwner) ? -1 : real_.ChangeOwner(descriptor, owner, group);
+}
+
 int FaultyFileSystem::Close(int descriptor) {
     // Like close(2) on Linux: the descriptor is released even when the call reports an error.
-    const bool fails = Fails(Call::Close);
+    const bool folder = folders_.erase(descriptor) > 0;
+    const bool fails = Fails(folder ? Call::CloseFolder : Call::Close);
     open_.erase(descriptor);
     const int result = real_.Close(descriptor);
     if (fails) {
@@ -177,12 +219,39 @@ int FaultyFileSystem::Close(int descriptor) {
     return result;
 }
 
-int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
-    return Fails(Call::Rename) ? -1 : real_.Rename(from, to);
+int FaultyFileSystem::LinkAt(int fromFolder, const std::string& from, int toFolder,
+                             const std::string& to, int flags) {
+    return Fails(Call::Link) ? -1 : real_.LinkAt(fromFolder, from, toFolder, to, flags);
 }
 
-int FaultyFileSystem::Remove(const std::string& path) {
-    return Fails(Call::Remove) ? -1 : real_.Remove(path);
+int FaultyFileSystem::RenameAt(int folder, const std::string& from, const std::string& to,
+                               unsigned flags) {
+    if (Fails(Call::Rename)) {
+        return -1;
+    }
+    if (refuseRenameFlags_ && flags != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return real_.RenameAt(folder, from, to, flags);
+}
+
+int FaultyFileSystem::RemoveAt(int folder, const std::string& name) {
+    return Fails(Call::Remove) ? -1 : real_.RemoveAt(folder, name);
+}
+
+int FaultyFileSystem::ListAttributes(int folder, const std::string& name, std::string& names) {
+    return Fails(Call::ListAttributes) ? -1 : real_.ListAttributes(folder, name, names);
+}
+
+int FaultyFileSystem::GetAttribute(int folder, const std::string& name,
+                                   const std::string& attribute, std::string& value) {
+    return Fails(Call::GetAttribute) ? -1 : real_.GetAttribute(folder, name, attribute, value);
+}
+
+int FaultyFileSystem::SetAttribute(int descriptor, const std::string& attribute,
+                                   const std::string& value) {
+    return Fails(Call::SetAttribute) ? -1 : real_.SetAttribute(descriptor, attribute, value);
 }
 
 } // namespace kalvero::testing

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -14,22 +15,32 @@
 namespace kalvero::testing {
 
 enum class Call {
-    Open,
-    Status,
+    Open,   // Open and OpenAt of a file
+    Status, // Status and StatusAt
     StatusOfOpen,
     Read,  // Read and ReadVector
     Write, // Write and WriteVector
     Sync,
     ChangeMode,
-    Close,
+    Close, // of a file
     Rename,
-    Remove
+    Remove,
+    OpenFolder, // OpenAt with O_DIRECTORY
+    CloseFolder,
+    ReadLink,
+    ChangeOwner,
+    Link,
+    ListAttributes,
+    GetAttribute,
+    SetAttribute
 };
 
 class FaultyFileSystem final : public FileSystem {
   public:
-    // The nth call (from 1) of `call` fails with `errorCode`.
+    // The nth call (from 1) of `call` fails with `errorCode`; with FailFrom, every one from
+    // the nth on.
     void FailAt(Call call, int nth, int errorCode);
+    void FailFrom(Call call, int nth, int errorCode);
     // A damaged place in a file: a read or write that would reach byte `offset` (from 0) stops
     // short of it, and one that starts there fails with `errorCode`.
     void FailReadAt(std::size_t offset, int errorCode);
@@ -38,6 +49,12 @@ class FaultyFileSystem final : public FileSystem {
     void ReadAtMost(std::size_t bytes) { readLimit_ = bytes; }
     // Writes accept `bytes` in all; past that they take what fits, then fail with ENOSPC.
     void FullAfter(std::size_t bytes) { capacity_ = bytes; }
+    // Like a file system that cannot make unnamed files (O_TMPFILE fails with EOPNOTSUPP), or
+    // that knows no flags of renameat2 (they fail with EINVAL).
+    void RefuseUnnamedFiles() { refuseUnnamed_ = true; }
+    void RefuseRenameFlags() { refuseRenameFlags_ = true; }
+    // Runs `action` at every Sync, before it: another program at the moment a run ends.
+    void OnSync(std::function<void()> action) { onSync_ = std::move(action); }
 
     int Count(Call call) const { return counts_[static_cast<std::size_t>(call)]; }
     // Reads tried after a read or write failed, and writes tried after a write failed.
@@ -47,15 +64,27 @@ class FaultyFileSystem final : public FileSystem {
     const std::vector<int>& OpenFlags() const { return openFlags_; }
 
     int Open(const std::string& path, int flags, mode_t mode) override;
+    int OpenAt(int folder, const std::string& name, int flags, mode_t mode) override;
     int Status(const std::string& path, struct stat& status) override;
+    int StatusAt(int folder, const std::string& name, struct stat& status, int flags) override;
     int StatusOfOpen(int descriptor, struct stat& status) override;
+    int ReadLinkAt(int folder, const std::string& name, std::string& target) override;
     ssize_t Read(int descriptor, void* buffer, std::size_t count) override;
     ssize_t Write(int descriptor, const void* buffer, std::size_t count) override;
     int Sync(int descriptor) override;
     int ChangeMode(int descriptor, mode_t mode) override;
+    int ChangeOwner(int descriptor, uid_t owner, gid_t group) override;
     int Close(int descriptor) override;
-    int Rename(const std::string& from, const std::string& to) override;
-    int Remove(const std::string& path) override;
+    int LinkAt(int fromFolder, const std::string& from, int toFolder, const std::string& to,
+               int flags) override;
+    int RenameAt(int folder, const std::string& from, const std::string& to,
+                 unsigned flags) override;
+    int RemoveAt(int folder, const std::string& name) override;
+    int ListAttributes(int folder, const std::string& name, std::string& names) override;
+    int GetAttribute(int folder, const std::string& name, const std::string& attribute,
+                     std::string& value) override;
+    int SetAttribute(int descriptor, const std::string& attribute,
+                     const std::string& value) override;
     ssize_t ReadVector(int descriptor, const iovec* pieces, int count) override;
     ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override;
 
@@ -74,10 +103,18 @@ class FaultyFileSystem final : public FileSystem {
                         bool writing);
     void CountTransfer(bool writing);
 
+    // Counts the open; records a descriptor it gives.
+    int Opened(int descriptor, bool folder);
+
     PosixFileSystem real_;
-    std::array<int, 10> counts_{};
+    std::array<int, 18> counts_{};
+    bool refuseUnnamed_ = false;
+    bool refuseRenameFlags_ = false;
+    std::function<void()> onSync_;
+    std::set<int> folders_;
     std::optional<Call> failingCall_;
     int failingNth_ = 0;
+    bool failingOnwards_ = false;
     int failingError_ = 0;
     std::optional<Damage> readDamage_;
     std::optional<Damage> writeDamage_;

@@ -59,4 +59,27 @@ ByteString ReadBytes(const std::string& path) {
     return ByteString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::optional<std::uintmax_t> OutputInProgress(pid_t pid, const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::string prefix = std::filesystem::canonical(folder, error).string() + "/";
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+        std::error_code linkError;
+        const std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
+        if (linkError || !target.starts_with(prefix)) {
+            continue;
+        }
+        const std::string name = target.substr(prefix.size());
+        const bool unnamed = name.starts_with("#") && name.ends_with(" (deleted)");
+        if (unnamed || name.starts_with(".kalvero-")) {
+            std::error_code sizeError;
+            const std::uintmax_t size = std::filesystem::file_size(entry.path(), sizeError);
+            if (!sizeError) {
+                return size;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace kalvero::testing

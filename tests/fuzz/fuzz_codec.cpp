@@ -144,7 +144,7 @@ void Run(kalvero::Direction direction, const ByteString& password, const std::st
     CheckingObserver observer;
     Expect(codec.RunBlocks(direction, password, observer, setup.threads) ==
            kalvero::RunOutcome::Complete);
-    Expect(!codec.TemporaryOutputPath());
+    Expect(!codec.TemporaryOutput());
     observer.ExpectWholeRun(length);
 }
 

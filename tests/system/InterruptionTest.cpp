@@ -43,10 +43,8 @@ class InterruptionTest : public ::testing::Test {
         }
     }
 
-    bool HasTemporaryFile() const {
-        const auto names = folder.Entries();
-        return std::any_of(names.begin(), names.end(),
-                           [](const std::string& name) { return name.starts_with(".kalvero-"); });
+    bool WritingOutput(const CliRun& run) const {
+        return testing::OutputInProgress(run.Pid(), folder.Path()).has_value();
     }
 
     ScratchFolder folder;
@@ -82,7 +80,7 @@ TEST_F(InterruptionTest, AtAnyPlaceInTheInputLeavesNoTraceAndTheOldOutput) {
                     const std::optional<std::int64_t> position =
                         run.StopAfterReading(inputPath, offset);
                     // Part way while the temporary output is still there.
-                    caught = position && HasTemporaryFile();
+                    caught = position && WritingOutput(run);
                     run.Signal(signal);
                     run.Continue();
                     const CliOutcome outcome = run.Wait();
@@ -136,28 +134,27 @@ TEST_F(InterruptionTest, AtAnyMomentLeavesEitherTheOldOrTheWholeNewOutput) {
     EXPECT_GT(interrupted, 0) << "no signal came while a run was in progress";
 }
 
-// SIGKILL cannot be handled: the old output still stays whole, and only the hidden temporary
-// file of the run is left over.
-TEST_F(InterruptionTest, AKillLeavesTheOldOutputWholeAndOnlyAHiddenTemporaryFile) {
-    for (std::int64_t blocks = 512; blocks <= 8192; blocks *= 4) {
-        WriteBytes(inputPath, PatternBytes(static_cast<std::size_t>(blocks * B), 10));
-        WriteBytes(outputPath, old);
-        CliRun run(Args());
-        if (!run.StopAfterReading(inputPath, B) || !HasTemporaryFile()) {
+// Neither a kill nor the signals that end a process without a handler of ours leave anything:
+// the new output has no name until it is complete.
+TEST_F(InterruptionTest, AnyDeadlySignalLeavesTheOldOutputWholeAndNothingElse) {
+    for (const int signal : {SIGKILL, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU}) {
+        const std::string name = strsignal(signal);
+        bool caught = false;
+        for (std::int64_t blocks = 512; blocks <= 8192 && !caught; blocks *= 4) {
+            WriteBytes(inputPath, PatternBytes(static_cast<std::size_t>(blocks * B), 10));
+            WriteBytes(outputPath, old);
+            CliRun run(Args());
+            caught = run.StopAfterReading(inputPath, B) && WritingOutput(run);
+            run.Signal(signal);
             run.Continue();
-            run.Wait();
-            continue;
+            const CliOutcome outcome = run.Wait();
+            if (caught) {
+                EXPECT_EQ(outcome.signal, signal) << name << ": " << outcome.err;
+                ExpectOutputAsBefore(old, name);
+            }
         }
-        run.Signal(SIGKILL);
-        run.Continue();
-        EXPECT_EQ(run.Wait().signal, SIGKILL);
-        EXPECT_EQ(ReadBytes(outputPath), old);
-        const auto names = folder.Entries();
-        ASSERT_EQ(names.size(), 4u);
-        EXPECT_TRUE(names[0].starts_with(".kalvero-")) << names[0];
-        return;
+        EXPECT_TRUE(caught) << name << ": the run always ended before the signal";
     }
-    ADD_FAILURE() << "the run always ended before the kill";
 }
 
 } // namespace

@@ -95,44 +95,41 @@ struct RunSample {
     bool barVisible = false;
 };
 
-// A file system on a disk that fills up one byte short of two blocks.
-class FullDiskFileSystem : public FileSystem {
+// A file system on which another program takes the output's name just before the run ends.
+class NameTakenFileSystem : public PosixFileSystem {
   public:
-    int Open(const std::string& path, int flags, mode_t mode) override {
-        return posix_.Open(path, flags, mode);
+    NameTakenFileSystem(QString path, ByteString bytes)
+        : path_(std::move(path)), bytes_(std::move(bytes)) {}
+    int Sync(int descriptor) override {
+        WriteBytes(path_, bytes_);
+        return PosixFileSystem::Sync(descriptor);
     }
-    int Status(const std::string& path, struct stat& status) override {
-        return posix_.Status(path, status);
-    }
-    int StatusOfOpen(int descriptor, struct stat& status) override {
-        return posix_.StatusOfOpen(descriptor, status);
-    }
-    ssize_t Read(int descriptor, void* buffer, std::size_t count) override {
-        return posix_.Read(descriptor, buffer, count);
-    }
+
+  private:
+    QString path_;
+    ByteString bytes_;
+};
+
+// A file system on a disk that fills up one byte short of two blocks.
+class FullDiskFileSystem : public PosixFileSystem {
+  public:
     ssize_t Write(int descriptor, const void* buffer, std::size_t count) override {
         if (room_ == 0) {
             errno = ENOSPC;
             return -1;
         }
-        const ssize_t written = posix_.Write(descriptor, buffer, std::min(count, room_));
+        const ssize_t written = PosixFileSystem::Write(descriptor, buffer, std::min(count, room_));
         if (written > 0) {
             room_ -= static_cast<std::size_t>(written);
         }
         return written;
     }
-    int Sync(int descriptor) override { return posix_.Sync(descriptor); }
-    int ChangeMode(int descriptor, mode_t mode) override {
-        return posix_.ChangeMode(descriptor, mode);
+    // Single buffers only, so that every byte passes Write.
+    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override {
+        return FileSystem::WriteVector(descriptor, pieces, count);
     }
-    int Close(int descriptor) override { return posix_.Close(descriptor); }
-    int Rename(const std::string& from, const std::string& to) override {
-        return posix_.Rename(from, to);
-    }
-    int Remove(const std::string& path) override { return posix_.Remove(path); }
 
   private:
-    PosixFileSystem posix_;
     std::size_t room_ = 2 * BlockSize - 1;
 };
 
@@ -920,21 +917,56 @@ class Form1Test : public QObject {
         QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
     }
 
-    void incompleteOutputEndsWithAnErrorBox() {
-        MakeWindow(std::make_unique<FullDiskFileSystem>());
+    // A full disk part way leaves no partial file, and an old output whole; the error box says
+    // so. A file that appears under a new output's name during the run is not replaced.
+    void failedRunLeavesNoPartialFileAndTheOldOneWhole() {
+        struct Case {
+            const char* name;
+            bool oldOutput;
+            bool appearsMeanwhile; // else the disk fills up
+        };
+        const Case cases[] = {
+            {"full disk, new output", false, false},
+            {"full disk, old output", true, false},
+            {"name taken during the run", false, true},
+        };
         const QString input = Path("ein.bin");
         const QString output = Path("aus.bin");
-        WriteBytes(input, SampleText(3 * BlockSize));
-        Prompts().QueueFileName(input);
-        Prompts().QueueFileName(output);
-        ClickCommand(Form().SpeedButton1);
-        QCOMPARE(AskedKinds(), (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::SaveFile,
-                                                        PromptKind::Error}));
-        QCOMPARE(Last(PromptKind::Error).text, QString::fromStdString(IncompleteOutputText(
-                                                   QFile::encodeName(output).toStdString())));
-        QCOMPARE(ReadBytes(output).size(), std::size_t(2 * BlockSize - 1));
-        QVERIFY(!Form().Fortschritt.isVisible());
-        QVERIFY(QApplication::overrideCursor() == nullptr);
+        const std::string outputPath = QFile::encodeName(output).toStdString();
+        const ByteString old = ToByteString("the old output");
+        const ByteString other = ToByteString("someone else's");
+        for (const Case& c : cases) {
+            if (c.appearsMeanwhile) {
+                MakeWindow(std::make_unique<NameTakenFileSystem>(output, other));
+            } else {
+                MakeWindow(std::make_unique<FullDiskFileSystem>());
+            }
+            QFile::remove(output);
+            WriteBytes(input, SampleText(3 * BlockSize));
+            if (c.oldOutput) {
+                WriteBytes(output, old);
+                Prompts().QueueAnswer(Answer::Yes);
+            }
+            Prompts().QueueFileName(input);
+            Prompts().QueueFileName(output);
+            ClickCommand(Form().SpeedButton1);
+            const QString text = Last(PromptKind::Error).text;
+            const QString expected = QString::fromStdString(
+                c.appearsMeanwhile ? GermanErrorText(FileOperation::Rename, outputPath, EEXIST)
+                                   : IncompleteOutputText(outputPath));
+            QVERIFY2(text.startsWith(expected), qPrintable(text));
+            QCOMPARE(text.contains(QString::fromStdString(OldFileKeptText(outputPath))),
+                     c.oldOutput);
+            if (c.oldOutput || c.appearsMeanwhile) {
+                QCOMPARE(ReadBytes(output), c.oldOutput ? old : other);
+            } else {
+                QVERIFY2(!QFileInfo::exists(output), c.name);
+            }
+            QCOMPARE(QDir(Path("")).entryList(QDir::Hidden | QDir::Files).filter(".kalvero-"),
+                     QStringList());
+            QVERIFY(!Form().Fortschritt.isVisible());
+            QVERIFY(QApplication::overrideCursor() == nullptr);
+        }
     }
 };
 

@@ -1,0 +1,53 @@
+// Where an output goes: an open folder and a name in it. Symbolic links at the name are followed
+// to the file they lead to, so that replacing that file keeps the links; working from the
+// folder's descriptor keeps a folder that is moved meanwhile, or lies deeper than PATH_MAX,
+// within reach.
+#pragma once
+
+#include "FileSystem.h"
+
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace kalvero {
+
+// True when something stands under `path` that writing there would destroy, so that a run may
+// write it only with the user's consent: a regular file or a block device (also behind symbolic
+// links), or a symbolic link that leads nowhere or in a loop. Nothing, a folder, a character
+// device such as /dev/null and a FIFO count as free.
+bool OutputExists(FileSystem& files, const std::string& path);
+
+class OutputPlace {
+  public:
+    // Opens the folder of `path` and follows links at its name. Throws FileError(Create) when
+    // the folder cannot be opened or the links loop, FileError(DanglingLink) when they lead
+    // nowhere; every error names `path`.
+    static OutputPlace Find(FileSystem& files, const std::string& path);
+    ~OutputPlace(); // closes the folder
+    OutputPlace(OutputPlace&& other) noexcept;
+    OutputPlace& operator=(OutputPlace&&) = delete;
+    OutputPlace(const OutputPlace&) = delete;
+    OutputPlace& operator=(const OutputPlace&) = delete;
+
+    int Folder() const { return folder_; }
+    const std::string& Name() const { return name_; }
+    // What stands there, links followed; nullopt when nothing does.
+    const std::optional<struct stat>& Existing() const { return existing_; }
+    // Nothing stands there, or a regular file whose own folder and name were found: a file
+    // written beside it can take its place.
+    bool Replaceable() const { return replaceable_; }
+
+  private:
+    OutputPlace(FileSystem& files, int folder, std::string name)
+        : files_(&files), folder_(folder), name_(std::move(name)) {}
+    void MoveTo(int folder, std::string name);
+
+    FileSystem* files_;
+    int folder_;
+    std::string name_;
+    std::optional<struct stat> existing_;
+    bool replaceable_ = false;
+};
+
+} // namespace kalvero
