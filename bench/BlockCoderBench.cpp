@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace kalvero {
 namespace {
@@ -106,6 +108,37 @@ void FastDecode(benchmark::State& state) {
     }
     SetThroughput(state);
 }
+
+// Runs of 100 consecutive full blocks from block 1000 on, as a run's worker codes them: the
+// argument is the password's length (1: the default password); "block" is the time per block.
+void FastEncodeRun(benchmark::State& state) {
+    constexpr std::size_t RunBlocks = 100;
+    const ByteString password = RandomBytes(static_cast<std::size_t>(state.range(0)), 3);
+    const std::size_t lengths[] = {FullBlock};
+    BlockCoder coder(std::make_shared<const PasswordTables>(password, lengths));
+    std::vector<ByteString> texts(RunBlocks, RandomBytes(FullBlock, 4));
+    std::vector<ByteString> outs(RunBlocks, ByteString(FullBlock));
+    std::vector<BlockCoder::Block> blocks;
+    for (std::size_t b = 0; b < RunBlocks; ++b) {
+        blocks.push_back({texts[b], outs[b]});
+    }
+    std::uint64_t first = 1000;
+    for (auto _ : state) {
+        coder.EncodeRun(first, blocks);
+        benchmark::DoNotOptimize(outs.back().data());
+        first = first + RunBlocks > 9999 ? 1000 : first + RunBlocks;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RunBlocks * FullBlock));
+    state.counters["block"] = benchmark::Counter(
+        RunBlocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(FastEncodeRun)
+    ->ArgName("password")
+    ->Arg(1)
+    ->Arg(12)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond);
 
 // The argument is the block key's length in bytes.
 void KeyLengths(benchmark::internal::Benchmark* b) {

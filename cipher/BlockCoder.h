@@ -3,14 +3,15 @@
 #pragma once
 
 #include "ByteString.h"
+#include "KeystreamLanes.h"
 #include "PasswordTables.h"
+#include "SwirlPass.h"
 #include "SwirlTableStack.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -58,25 +59,34 @@ class BlockCoder {
 
     // A stack of digit tables on the password's table, whichever its position width.
     static TableStack MakeTableStack(const PositionTable& passwordTable);
-    // Sets key_ and gives the digits of the block number.
-    std::string_view StartBlock(std::uint64_t blockNumber, std::span<const std::uint8_t> text,
-                                std::span<const std::uint8_t> out);
     LengthTables& TablesFor(std::size_t length);
-    // keystream_ := the keystream of key_ for `length` bytes.
-    void MakeKeystreamFast(TableStack& stream, std::string_view digits, std::size_t length);
 
-    // The text itself, or a copy of it in work_ when it shares bytes with out.
-    const std::uint8_t* SourceApartFrom(std::span<const std::uint8_t> text,
-                                        std::span<const std::uint8_t> out);
+    void CodeRun(bool encode, std::uint64_t firstNumber, std::span<const Block> blocks);
+    // Blocks of one length and one digit count, at most one per lane.
+    void CodeLanes(bool encode, std::uint64_t firstNumber, std::span<const Block> blocks);
+    // keystreams_ := the keystreams of the first `count` lanes, lane l's at l * length.
+    template <typename Index>
+    void MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t count, std::size_t length);
+    // The block's own swirl and the keystream of `lane` added, or the reverse.
+    template <typename Index>
+    void MixBlock(bool encode, SwirlTableStack<Index>& text, std::size_t lane, const Block& block);
+    template <typename Index> std::vector<std::vector<Index>>& PrefixCopies();
 
+    const LaneKernels& kernels_;
     std::shared_ptr<const PasswordTables> password_;
     std::vector<LengthTables> tables_; // the most recently used last
-    char digits_[20] = {};
-    ByteString key_;
-    ByteString grown_;
+    std::size_t digitCount_ = 0;
+    std::vector<char> laneDigits_; // the digits of lane l at l * digitCount_
+    ByteString rows_;
+    ByteString gathered_;
+    std::vector<SwirlPassLayout> lastPasses_; // of each lane's stream
+    ByteString columnStore_;
     ByteString passed_;
-    ByteString keystream_;
-    ByteString work_;
+    ByteString keystreams_;
+    ByteString textMatrix_;
+    ByteString textPassed_;
+    std::vector<std::vector<std::uint16_t>> prefixCopies16_;
+    std::vector<std::vector<std::uint32_t>> prefixCopies32_;
 };
 
 } // namespace kalvero

@@ -4,11 +4,12 @@
 
 #include "Cipher.h"
 #include "KeystreamColours.h"
-#include "StreamGrowth.h"
+#include "KeystreamLanes.h"
 #include "SwirlPass.h"
 #include "SwirlTableStack.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <random>
@@ -146,30 +147,121 @@ TEST(PasswordTables, HoldTheLengthsAskedFor) {
     EXPECT_THROW(PasswordTables(ByteString{}, lengths), std::invalid_argument);
 }
 
-TEST(StreamGrowth, MatchesGrowStream) {
-    std::mt19937 generator(21);
-    std::vector<ByteString> keys;
-    // Every group width and word offset of the growth: keys of 1 to 26 bytes.
-    for (std::size_t keyLength = 1; keyLength <= 26; ++keyLength) {
-        keys.push_back(RandomBytes(keyLength, generator));
+// Every build of the lane kernels this processor runs: the portable one always.
+std::vector<const LaneKernels*> RunnableKernels() {
+    std::vector<const LaneKernels*> kernels{&PortableLaneKernels()};
+    if (Avx2LaneKernels() != nullptr && &ChosenLaneKernels() == Avx2LaneKernels()) {
+        kernels.push_back(Avx2LaneKernels());
     }
-    // Keys that force long parity runs, and long keys whose samples start late.
-    keys.push_back(ByteString(6, 0));
-    keys.push_back(ByteString(2, 255));
-    keys.push_back(ByteString(9, 1));
-    keys.push_back(RandomBytes(64, generator));
-    keys.push_back(RandomBytes(300, generator));
-    ByteString buffer;
-    for (const ByteString& key : keys) {
-        for (const std::size_t length : {0, 1, 2, 3, 7, 100, 2500, 10111}) {
-            if (key.size() > 64 && length > 100 && length < 10111) {
-                continue; // the reference takes K samples per step
-            }
-            const std::span<const std::uint8_t> grown = GrowStreamInto(key, length, buffer);
-            ASSERT_EQ(ByteString(grown.begin(), grown.end()),
-                      GrowStream(key, static_cast<std::int64_t>(length), {}))
-                << "key of " << key.size() << " bytes, length " << length;
+    return kernels;
+}
+
+// Grows lanes under keys password + digits, lane l with the digits of firstNumber + l, and
+// compares every lane with the reference growth.
+void ExpectLanesGrowAsReference(const LaneKernels& kernels, const ByteString& password,
+                                std::uint64_t firstNumber, std::size_t length) {
+    const std::size_t width = kernels.width;
+    const std::string firstDigits = std::to_string(firstNumber);
+    const std::size_t digitCount = firstDigits.size();
+    std::string digits;
+    for (std::size_t lane = 0; lane < width; ++lane) {
+        const std::string laneDigits = std::to_string(firstNumber + lane);
+        ASSERT_EQ(laneDigits.size(), digitCount);
+        digits += laneDigits;
+    }
+    const std::size_t keyLength = password.size() + digitCount;
+    const std::size_t finalLength = 4 * length + keyLength + 51;
+    ByteString rows(finalLength * width);
+    kernels.grow(LaneGrowth{
+        rows.data(), password.data(), password.size(), digits.data(), digitCount,
+        static_cast<std::size_t>(StartLength(static_cast<std::int64_t>(keyLength))), finalLength});
+    for (std::size_t lane = 0; lane < width; ++lane) {
+        ByteString grown(finalLength);
+        for (std::size_t n = 0; n < finalLength; ++n) {
+            grown[n] = rows[n * width + lane];
         }
+        ASSERT_EQ(grown, GrowStream(KeyOf(password, firstNumber + lane),
+                                    static_cast<std::int64_t>(length), {}))
+            << width << " lanes, lane " << lane << ", key of " << keyLength << " bytes, length "
+            << length;
+    }
+}
+
+TEST(KeystreamLanes, GrowthMatchesGrowStream) {
+    std::mt19937 generator(21);
+    std::vector<ByteString> passwords;
+    // Every start length, doubled keys included.
+    for (std::size_t length = 1; length <= 20; ++length) {
+        passwords.push_back(RandomBytes(length, generator));
+    }
+    // Passwords that force long parity runs, and a long one whose samples start late.
+    passwords.push_back(ByteString(6, 0));
+    passwords.push_back(ByteString(1, 255));
+    passwords.push_back(ByteString(9, 1));
+    passwords.push_back(RandomBytes(300, generator));
+    for (const LaneKernels* kernels : RunnableKernels()) {
+        for (const ByteString& password : passwords) {
+            for (const std::size_t length : {0, 1, 7, 100, 10111}) {
+                if (password.size() > 64 && length > 100) {
+                    continue; // the reference takes K samples per step
+                }
+                ExpectLanesGrowAsReference(*kernels, password, 10, length);
+            }
+        }
+        ExpectLanesGrowAsReference(*kernels, ToByteString("a"), 1000000000000, 2000);
+    }
+}
+
+template <typename Index> void ExpectGatherMatches(const LaneKernels& kernels, std::size_t length) {
+    std::mt19937 generator(static_cast<std::uint32_t>(length));
+    const std::size_t width = kernels.width;
+    const ByteString cut = RandomBytes(length * width, generator);
+    // Three tables taken by runs of lanes, as three runs of ten block numbers would.
+    std::vector<std::vector<Index>> tables(3, std::vector<Index>(length));
+    for (auto& table : tables) {
+        std::iota(table.begin(), table.end(), Index{0});
+        std::shuffle(table.begin(), table.end(), generator);
+    }
+    const Index* tablePointers[] = {tables[0].data(), tables[1].data(), tables[2].data()};
+    std::vector<std::uint8_t> groups(width);
+    for (std::size_t lane = 0; lane < width; ++lane) {
+        groups[lane] = static_cast<std::uint8_t>(std::min<std::size_t>(lane / 7, 2));
+    }
+    const std::size_t stride = (length + width - 1) / width * width;
+    ByteString out(stride * width);
+    const std::size_t used = width - 1;
+    const LaneGather<Index> gather{cut.data(), length, tablePointers, groups.data(),
+                                   3,          used,   out.data(),    stride};
+    if constexpr (sizeof(Index) == 2) {
+        kernels.gather16(gather);
+    } else {
+        kernels.gather32(gather);
+    }
+    for (std::size_t lane = 0; lane < used; ++lane) {
+        for (std::size_t i = 0; i < length; ++i) {
+            ASSERT_EQ(out[lane * stride + i], cut[tables[groups[lane]][i] * width + lane])
+                << width << " lanes, lane " << lane << ", position " << i;
+        }
+    }
+}
+
+TEST(KeystreamLanes, GatherTakesEachLaneThroughItsTable) {
+    for (const LaneKernels* kernels : RunnableKernels()) {
+        for (const std::size_t length : {1, 15, 16, 17, 33, 40465}) {
+            ExpectGatherMatches<std::uint16_t>(*kernels, length);
+        }
+        ExpectGatherMatches<std::uint32_t>(*kernels, 70000);
+    }
+}
+
+TEST(KeystreamLanes, PortableWhenAskedOrWithoutAvx2) {
+    const bool portableAsked = std::getenv("KALVERO_PORTABLE_CIPHER") != nullptr;
+    if (portableAsked || Avx2LaneKernels() == nullptr) {
+        EXPECT_EQ(&ChosenLaneKernels(), &PortableLaneKernels());
+    }
+    EXPECT_EQ(PortableLaneKernels().width, 16u);
+    if (Avx2LaneKernels() != nullptr) {
+        EXPECT_EQ(Avx2LaneKernels()->width, 32u);
     }
 }
 

@@ -1,12 +1,14 @@
-// Arbitrary password, block numbers and texts: the fast block coder, its stream growth and its
-// colour list must give exactly what the reference functions give.
+// Arbitrary password, block numbers and texts: the fast block coder on runs of consecutive
+// blocks, the lane growth of every kernel build the processor runs, and the colour list must
+// give exactly what the reference functions give.
 #include "BlockCoder.h"
 #include "Cipher.h"
 #include "KeystreamColours.h"
-#include "StreamGrowth.h"
+#include "KeystreamLanes.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,35 @@ void Expect(bool holds) {
     }
 }
 
+// Lane l grows the stream of block firstNumber + l; the first and the last lane against the
+// reference.
+void ExpectLaneGrowth(const kalvero::LaneKernels& kernels, const ByteString& password,
+                      std::uint64_t firstNumber, std::size_t length) {
+    const std::size_t width = kernels.width;
+    const std::size_t digitCount = std::to_string(firstNumber).size();
+    if (std::to_string(firstNumber + width - 1).size() != digitCount) {
+        return; // the lanes of one growth share the key length
+    }
+    std::string digits;
+    for (std::size_t lane = 0; lane < width; ++lane) {
+        digits += std::to_string(firstNumber + lane);
+    }
+    const std::size_t keyLength = password.size() + digitCount;
+    const std::size_t finalLength = 4 * length + keyLength + 51;
+    ByteString rows(finalLength * width);
+    kernels.grow(kalvero::LaneGrowth{
+        rows.data(), password.data(), password.size(), digits.data(), digitCount,
+        static_cast<std::size_t>(kalvero::StartLength(static_cast<std::int64_t>(keyLength))),
+        finalLength});
+    for (const std::size_t lane : {std::size_t{0}, width - 1}) {
+        const ByteString grown = kalvero::GrowStream(KeyOf(password, firstNumber + lane),
+                                                     static_cast<std::int64_t>(length), {});
+        for (std::size_t n = 0; n < finalLength; ++n) {
+            Expect(rows[n * width + lane] == grown[n]);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -67,39 +98,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (password.empty()) {
         return 0;
     }
-    // Up to three blocks through one coder, which keeps tables per length between them.
-    kalvero::BlockCoder coder(password);
-    const int blocks = input.Byte() % 3 + 1;
-    for (int b = 0; b < blocks; ++b) {
-        // Block numbers from 1 up to beyond 2^32, so that keys of every digit count occur.
-        static constexpr std::uint64_t scales[] = {1, 9, 99, 9999, 999999, 4294967295u};
-        const std::uint64_t blockNumber = scales[input.Byte() % 6] + input.Word();
-        const std::size_t length = input.Word() % longestBlock + 1;
-        const ByteString text = input.Text(length);
-        const ByteString key = KeyOf(password, blockNumber);
-        const auto signedLength = static_cast<std::int64_t>(length);
+    // Block numbers from 1 up to beyond 2^32, so that keys of every digit count occur.
+    static constexpr std::uint64_t scales[] = {1, 9, 99, 9999, 999999, 4294967295u};
+    const std::uint64_t firstNumber = scales[input.Byte() % 6] + input.Word();
+    // Up to 40 blocks, more than the lanes of one growth; the reference bounds their bytes.
+    const std::size_t count = input.Byte() % 40 + 1;
+    const std::size_t length = std::min(input.Word() % (60000 / count) + 1, longestBlock);
+    const std::size_t lastLength = input.Byte() % 2 == 0 ? length : input.Word() % length + 1;
 
+    for (const kalvero::LaneKernels* kernels :
+         {&kalvero::PortableLaneKernels(), &kalvero::ChosenLaneKernels()}) {
+        ExpectLaneGrowth(*kernels, password, firstNumber, std::min<std::size_t>(length, 300));
+    }
+
+    std::vector<ByteString> texts;
+    std::vector<ByteString> outs;
+    for (std::size_t b = 0; b < count; ++b) {
+        texts.push_back(input.Text(b + 1 == count ? lastLength : length));
+        outs.emplace_back(texts.back().size());
+    }
+    std::vector<kalvero::BlockCoder::Block> blocks;
+    for (std::size_t b = 0; b < count; ++b) {
+        blocks.push_back({texts[b], outs[b]});
+    }
+    const std::size_t lengths[] = {length};
+    kalvero::BlockCoder coder(std::make_shared<const kalvero::PasswordTables>(password, lengths));
+    coder.EncodeRun(firstNumber, blocks);
+    std::vector<ByteString> keystreams;
+    for (std::size_t b = 0; b < count; ++b) {
+        const ByteString key = KeyOf(password, firstNumber + b);
+        const auto signedLength = static_cast<std::int64_t>(texts[b].size());
         std::vector<kalvero::Colour> colours;
-        const ByteString keystream = kalvero::MakeKeystream(
-            key, signedLength, [&colours](const kalvero::Colour& c) { colours.push_back(c); });
+        keystreams.push_back(kalvero::MakeKeystream(
+            key, signedLength, [&colours](const kalvero::Colour& c) { colours.push_back(c); }));
         Expect(colours ==
                kalvero::KeystreamColours(static_cast<std::int64_t>(key.size()), signedLength));
-
-        const ByteString grown = kalvero::GrowStream(key, signedLength, {});
-        ByteString buffer;
-        const auto fast = kalvero::GrowStreamInto(key, length, buffer);
-        Expect(std::equal(grown.begin(), grown.end(), fast.begin(), fast.end()));
-
-        ByteString out(length);
-        coder.Encode(blockNumber, text, out);
-        Expect(out == kalvero::AddKeystream(keystream, kalvero::SwirlEncode(text, key)));
-        coder.Decode(blockNumber, text, out);
-        Expect(out == kalvero::SwirlDecode(kalvero::SubtractKeystream(keystream, text), key));
-        // In place, as the codec may call it.
-        ByteString inPlace = text;
-        coder.Encode(blockNumber, inPlace, inPlace);
-        coder.Decode(blockNumber, inPlace, inPlace);
-        Expect(inPlace == text);
+        Expect(outs[b] ==
+               kalvero::AddKeystream(keystreams[b], kalvero::SwirlEncode(texts[b], key)));
     }
+    coder.DecodeRun(firstNumber, blocks);
+    for (std::size_t b = 0; b < count; ++b) {
+        const ByteString key = KeyOf(password, firstNumber + b);
+        Expect(outs[b] ==
+               kalvero::SwirlDecode(kalvero::SubtractKeystream(keystreams[b], texts[b]), key));
+    }
+    // Block by block and in place, as a caller may code them.
+    ByteString inPlace = texts.front();
+    coder.Encode(firstNumber, inPlace, inPlace);
+    coder.Decode(firstNumber, inPlace, inPlace);
+    Expect(inPlace == texts.front());
     return 0;
 }

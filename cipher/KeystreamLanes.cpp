@@ -1,0 +1,57 @@
+#include "KeystreamLanes.h"
+
+#include <cstdlib>
+
+namespace kalvero {
+
+#ifndef KALVERO_AVX2_LANES
+const LaneKernels* Avx2LaneKernels() {
+    return nullptr;
+}
+#endif
+
+namespace {
+
+constexpr std::size_t Tile = 16; // the last pass's tiles are Tile by Tile bytes
+
+std::size_t RoundUp(std::size_t n) {
+    return (n + Tile - 1) / Tile * Tile;
+}
+
+} // namespace
+
+// The tiles reach past the matrix's last row and column.
+std::size_t LastPassPadding(std::size_t rows, std::size_t columns) {
+    return (RoundUp(rows) - rows + 1) * columns + Tile;
+}
+
+// Columns of RoundUp(rows + 1) bytes, the tail byte in the last row of its column.
+std::size_t LastPassColumnStore(std::size_t rows, std::size_t columns) {
+    return RoundUp(columns) * RoundUp(rows + 1);
+}
+
+namespace {
+
+bool ProcessorHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+const LaneKernels& ChosenLaneKernels() {
+    static const LaneKernels& chosen = []() -> const LaneKernels& {
+        const LaneKernels* const avx2 = Avx2LaneKernels();
+        if (avx2 != nullptr && ProcessorHasAvx2() &&
+            std::getenv("KALVERO_PORTABLE_CIPHER") == nullptr) {
+            return *avx2;
+        }
+        return PortableLaneKernels();
+    }();
+    return chosen;
+}
+
+} // namespace kalvero

@@ -1,0 +1,75 @@
+// The keystreams of up to 32 consecutive blocks made side by side, one block per byte lane of a
+// SIMD register: the growth steps of all lanes run together (the parity rule as a small state
+// machine per lane), and the cut stream goes through the password's composed swirl for all
+// lanes that share the table at once. Two builds of the same code: one for processors with
+// AVX2 (32 lanes) and a portable one (16 lanes); the faster one the processor runs is chosen
+// once per process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kalvero {
+
+// The growth of the streams of `Width` lanes, lane l under the key password + digits of lane l.
+struct LaneGrowth {
+    std::uint8_t* rows; // finalLength rows of Width bytes: byte l of row n is byte n of lane l
+    const std::uint8_t* password;
+    std::size_t passwordLength;
+    const char* digits; // Width * digitCount: the block number digits of lane l at l * digitCount
+    std::size_t digitCount;
+    std::size_t startLength; // the key doubled while short
+    std::size_t finalLength;
+};
+
+// Gathers the cut streams of the lanes through their swirl tables and stores each lane's
+// result apart: byte i of lane l = byte tables[group[l]][i] of lane l's cut stream.
+template <typename Index> struct LaneGather {
+    const std::uint8_t* cut; // rows of Width bytes, from the first row kept after the cut
+    std::size_t length;      // positions per lane
+    const Index* const* tables;
+    const std::uint8_t* groups; // the table of each of the Width lanes
+    std::size_t tableCount;
+    std::size_t usedLanes;
+    std::uint8_t* out;     // lane l at out + l * outStride
+    std::size_t outStride; // a multiple of Width; from length on, Width bytes are overwritten
+};
+
+// One swirl pass of a single text, done by transposing its matrix in tiles: `matrix` holds the
+// text (rows * columns + tail bytes) and `passed` the text after the pass. Both must have
+// LastPassPadding bytes to spare and `columnStore` LastPassColumnStore bytes.
+struct LastPass {
+    std::size_t rows;
+    std::size_t columns;
+    std::size_t tail;
+    std::size_t longShift;  // of the columns of rows + 1 bytes
+    std::size_t shortShift; // of the columns of rows bytes
+    std::uint8_t* matrix;
+    std::uint8_t* columnStore;
+    std::uint8_t* passed;
+};
+
+std::size_t LastPassPadding(std::size_t rows, std::size_t columns);
+std::size_t LastPassColumnStore(std::size_t rows, std::size_t columns);
+
+struct LaneKernels {
+    std::size_t width; // lanes per register: 16 or 32
+    void (*grow)(const LaneGrowth&);
+    void (*gather16)(const LaneGather<std::uint16_t>&);
+    void (*gather32)(const LaneGather<std::uint32_t>&);
+    void (*applyLastPass)(const LastPass&); // matrix to passed
+    void (*undoLastPass)(const LastPass&);  // passed to matrix
+    // keystream[j] = the sum of passed[4j .. 4j + 3] modulo 256, for j < length.
+    void (*fold)(const std::uint8_t* passed, std::size_t length, std::uint8_t* keystream);
+};
+
+// The portable build; the AVX2 build, or null where the compiler does not target it.
+const LaneKernels& PortableLaneKernels();
+const LaneKernels* Avx2LaneKernels();
+
+// The AVX2 build when the processor has AVX2 and the environment variable
+// KALVERO_PORTABLE_CIPHER is not set (tests set it to run the portable build), else the
+// portable one. Decided at the first call.
+const LaneKernels& ChosenLaneKernels();
+
+} // namespace kalvero
