@@ -8,7 +8,6 @@
 #include "BlockFileCodec.h"
 #include "ScriptedPrompts.h"
 #include "SilentObserver.h"
-#include "TApplication.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -74,11 +73,10 @@ int main(int argc, char** argv) {
     }
     QApplication qtApplication(argc, argv);
     ScriptedPrompts prompts;
-    TApplication application(prompts);
     BlockFileCodec windowCodec;
-    TForm1 form(application, windowCodec);
+    TForm1 form(prompts, windowCodec);
     form.show();
-    form.Edit1.SetText(QString::fromLatin1(Password));
+    form.Edit1.setText(QString::fromLatin1(Password));
     QApplication::processEvents();
 
     bool ended = true;

@@ -10,15 +10,18 @@
 #include "PasswordEncoding.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
-#include "TAlign.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <limits>
 
 namespace kalvero {
 
@@ -41,14 +44,18 @@ namespace {
 
 const QString OverwriteQuestion =
     QStringLiteral("Datei dieses Namens existiert schon. Überschreiben?");
-const QString FileFilter = QStringLiteral("alle dateien|*.*|textdateien|*.txt");
+// All files (also names without a dot), and text files.
+const QStringList FileFilter = {QStringLiteral("alle dateien (*)"),
+                                QStringLiteral("textdateien (*.txt)")};
 
 std::string LocalPath(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
 }
 
-void Place(QWidget& control, int left, int top, int width, int height) {
-    control.setGeometry(left, top, width, height);
+void SetColour(QWidget& control, QPalette::ColorRole role, const QColor& colour) {
+    QPalette colours = control.palette();
+    colours.setColor(role, colour);
+    control.setPalette(colours);
 }
 
 QString WithKept(const std::string& message, const std::string& kept) {
@@ -59,8 +66,18 @@ QString WithKept(const std::string& message, const std::string& kept) {
     return text;
 }
 
-TFont Arial(int pixelHeight, QColor color = Qt::black) {
-    return {ArialFont(pixelHeight), color};
+// A label that is only a coloured area.
+void MakeBar(QLabel& label, const QColor& colour) {
+    SetColour(label, QPalette::Window, colour);
+    label.setAutoFillBackground(true);
+}
+
+void SetText(QLabel& label, int pixelHeight, Qt::Alignment alignment, bool wrap,
+             const QString& text) {
+    label.setFont(ArialFont(pixelHeight));
+    label.setAlignment(alignment);
+    label.setWordWrap(wrap);
+    label.setText(text);
 }
 
 // Which file the overwrite question is about: its name, size and time of last change.
@@ -89,8 +106,7 @@ QRect FitInto(const QRect& outer, const QRect& area) {
 
 } // namespace
 
-TForm1::TForm1(TApplication& application, BlockFileCodec& codec)
-    : application_(application), codec_(codec) {
+TForm1::TForm1(Prompts& prompts, BlockFileCodec& codec) : prompts_(prompts), codec_(codec) {
     CreateControls();
     DescribeControls();
     TakeDrops();
@@ -129,8 +145,8 @@ void TForm1::DescribeControls() {
     describe(Label9, "was es schützt", "");
     describe(Button1, "aha !", "schließt die Information");
     // The texts themselves, as a screen reader reads them.
-    for (TLabel* label : {&Label3, &Label7, &Label9}) {
-        label->setAccessibleDescription(label->Caption());
+    for (QLabel* label : {&Label3, &Label7, &Label9}) {
+        label->setAccessibleDescription(label->text());
     }
 }
 
@@ -149,7 +165,7 @@ void TForm1::TakeDrops() {
 }
 
 void TForm1::OfferInput(const QString& file) {
-    OpenDialog1.SetFileName(file);
+    OpenDialog1.fileName = file;
 }
 
 // Keeps the design's place where the window fits on its screen; otherwise moves it onto it.
@@ -171,110 +187,123 @@ void TForm1::KeepOnScreen() {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-    TForm::showEvent(event);
+    QWidget::showEvent(event);
     // The frame's real size is known once the window manager has framed the window.
     QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
 }
 
 void TForm1::CreateControls() {
-    SetCaption(QString::fromUtf8(FormCaptionName) + QString::fromLatin1(ShortVersion));
-    SetColor(Qt::white);
-    SetClientBounds(98, 182, 565, 349);
+    setWindowTitle(QString::fromUtf8(FormCaptionName) + QString::fromLatin1(ShortVersion));
+    setFont(WindowDefaultFont());
+    SetColour(*this, QPalette::Window, Qt::white);
+    SetColour(*this, QPalette::WindowText, Qt::black);
+    setAutoFillBackground(true);
+    move(98, 182);
+    resize(565, 349);
 
-    Place(SpeedButton1, 40, 80, 241, 41);
-    SpeedButton1.SetCaption(QStringLiteral("datei codieren"));
-    SpeedButton1.SetCaptionFont(Arial(16));
-    SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
+    for (QPushButton* command : {&SpeedButton1, &SpeedButton2}) {
+        command->setFont(ArialFont(16));
+        command->setFocusPolicy(Qt::NoFocus); // a run starts only by a mouse click
+        command->setAutoDefault(false);
+        // Only for the enabled states: a disabled button keeps the style's greyed caption.
+        QPalette colours = command->palette();
+        colours.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
+        colours.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
+        command->setPalette(colours);
+    }
+    SpeedButton1.setGeometry(40, 80, 241, 41);
+    SpeedButton1.setText(QStringLiteral("datei codieren"));
+    connect(&SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
 
-    Place(Image1, 432, 208, 121, 121);
-    Image1.SetPicture(MakeEmblem());
-    Image1.OnClick = [this] { Image1Click(); };
+    // The emblem unscaled from its top-left corner, cut at the control's edges.
+    Image1.setGeometry(432, 208, 121, 121);
+    Image1.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1.setPixmap(QPixmap::fromImage(MakeEmblem()));
+    Image1.installEventFilter(this);
 
-    Place(Label2, 24, 216, 345, 28);
-    Label2.SetCaptionFont(Arial(11));
-    Label2.SetAlignment(TAlignment::Right);
-    Label2.SetWordWrap(true);
-    Label2.SetLayout(TTextLayout::Center);
-    Label2.SetCaption(QStringLiteral("das briefgeheimnis sowie das post- und "
-                                     "fernmeldegeheimnis sind unverletzlich. (art. 10 GG)"));
+    Label2.setGeometry(24, 216, 345, 28);
+    SetText(Label2, 11, Qt::AlignRight | Qt::AlignVCenter, true,
+            QStringLiteral("das briefgeheimnis sowie das post- und "
+                           "fernmeldegeheimnis sind unverletzlich. (art. 10 GG)"));
 
-    Place(Label3, 185, 256, 188, 48);
-    Label3.SetCaptionFont(Arial(13));
-    Label3.SetAlignment(TAlignment::Right);
-    Label3.SetWordWrap(true);
-    Label3.SetAutoSize(true);
-    Label3.SetCaption(QStringLiteral("kalvero 2000 ist allen gewidmet, die ihre dateien für "
-                                     "sich behalten wollen. das kalvero-team"));
+    // Its height follows the text.
+    Label3.move(185, 256);
+    SetText(Label3, 13, Qt::AlignRight | Qt::AlignTop, true,
+            QStringLiteral("kalvero 2000 ist allen gewidmet, die ihre dateien für "
+                           "sich behalten wollen. das kalvero-team"));
+    Label3.resize(188, Label3.heightForWidth(188));
 
-    Place(Label4, 384, 8, 9, 313);
-    Label4.SetColor(QColor(128, 128, 128));
+    Label4.setGeometry(384, 8, 9, 313);
+    MakeBar(Label4, QColor(128, 128, 128));
 
-    Place(SpeedButton2, 288, 80, 265, 41);
-    SpeedButton2.SetCaption(QStringLiteral("datei decodieren"));
-    SpeedButton2.SetCaptionFont(Arial(16));
-    SpeedButton2.OnClick = [this] { SpeedButton2Click(); };
+    SpeedButton2.setGeometry(288, 80, 265, 41);
+    SpeedButton2.setText(QStringLiteral("datei decodieren"));
+    connect(&SpeedButton2, &QPushButton::clicked, this, &TForm1::SpeedButton2Click);
 
-    Place(Label5, 0, 0, 33, 33);
-    Label5.SetColor(QColor(255, 0, 0));
+    Label5.setGeometry(0, 0, 33, 33);
+    MakeBar(Label5, QColor(255, 0, 0));
 
-    Place(Label1, 40, 24, 119, 14);
-    Label1.SetCaptionFont(Arial(11));
-    Label1.SetCaption(QStringLiteral("hier paßword eingeben: "));
+    Label1.setGeometry(40, 24, 119, 14);
+    SetText(Label1, 11, Qt::AlignLeft | Qt::AlignTop, false,
+            QStringLiteral("hier paßword eingeben: "));
 
-    Place(Edit1, 40, 48, 513, 21);
-    Edit1.SetMasked(true);
+    Edit1.setGeometry(40, 48, 513, 21);
+    Edit1.setEchoMode(QLineEdit::Password);
+    // A password is used as typed, however long: no silent cut at the widget's default limit.
+    Edit1.setMaxLength(std::numeric_limits<int>::max());
 
-    Place(Panel1, 0, 329, 565, 20);
-    SetAlign(Panel1, TAlign::Bottom);
-
-    Place(Fortschritt, 1, 1, 563, 18);
-    SetAlign(Fortschritt, TAlign::Client, 1);
+    // Panel1 lies along the bottom edge, Fortschritt fills it (resizeEvent keeps them so).
+    Panel1.setGeometry(0, 329, 565, 20);
+    Fortschritt.setGeometry(1, 1, 563, 18);
     Fortschritt.SetForeColor(QColor(255, 0, 0));
     Fortschritt.SetBackColor(Qt::white);
     Fortschritt.SetProgress(0);
 
-    Place(Panel2, 40, 168, 513, 25);
+    Panel2.setGeometry(40, 168, 513, 25);
+    Panel2.setFont(ArialFont(13));
     Panel2.SetColor(Qt::black);
-    Panel2.SetCaptionFont(Arial(13, Qt::white));
+    SetColour(Panel2, QPalette::WindowText, Qt::white);
     Panel2.SetCaption(QStringLiteral("quelltext"));
 
-    Place(Panel3, 40, 136, 513, 25);
+    Panel3.setGeometry(40, 136, 513, 25);
+    Panel3.setFont(ArialFont(13));
     Panel3.SetColor(QColor(255, 0, 0));
-    Panel3.SetCaptionFont(Arial(13, Qt::white));
+    SetColour(Panel3, QPalette::WindowText, Qt::white);
     Panel3.SetCaption(QStringLiteral("codierter text"));
 
-    Place(Panel4, 40, 40, 521, 169);
+    Panel4.setGeometry(40, 40, 521, 169);
     Panel4.hide();
 
-    Place(Label6, 16, 47, 489, 13);
-    Label6.SetColor(QColor(255, 0, 0));
+    Label6.setGeometry(16, 47, 489, 13);
+    MakeBar(Label6, QColor(255, 0, 0));
 
-    Place(Label7, 16, 143, 494, 14);
-    Label7.SetCaptionFont(Arial(11));
-    Label7.SetCaption(QStringLiteral(
-        "kalvero 2000 wurde 1998 vom kalvero-team geschrieben. alle rechte vorbehalten."));
+    Label7.setGeometry(16, 143, 494, 14);
+    SetText(Label7, 11, Qt::AlignLeft | Qt::AlignTop, false,
+            QStringLiteral("kalvero 2000 wurde 1998 vom kalvero-team geschrieben. alle rechte "
+                           "vorbehalten."));
 
-    Place(Label8, 16, 15, 309, 16);
-    Label8.SetCaptionFont(Arial(13));
-    Label8.SetCaption(QStringLiteral("programm zum codieren und decodieren von dateien. "));
+    Label8.setGeometry(16, 15, 309, 16);
+    SetText(Label8, 13, Qt::AlignLeft | Qt::AlignTop, false,
+            QStringLiteral("programm zum codieren und decodieren von dateien. "));
 
-    Place(Label9, 16, 71, 401, 42);
-    Label9.SetCaptionFont(Arial(11));
-    Label9.SetWordWrap(true);
-    Label9.SetCaption(QStringLiteral(
-        "das verfahren ist von 1998, ohne prüfsumme; ein falsches passwort bleibt unbemerkt. "
-        "kennt man eine von zwei gleich langen dateien mit gleichem passwort, verrät sie die "
-        "andere. schutz vor neugierigen blicken, nicht vor angreifern."));
+    Label9.setGeometry(16, 71, 401, 42);
+    SetText(Label9, 11, Qt::AlignLeft | Qt::AlignTop, true,
+            QStringLiteral("das verfahren ist von 1998, ohne prüfsumme; ein falsches passwort "
+                           "bleibt unbemerkt. kennt man eine von zwei gleich langen dateien mit "
+                           "gleichem passwort, verrät sie die andere. schutz vor neugierigen "
+                           "blicken, nicht vor angreifern."));
 
-    Place(Button1, 432, 111, 75, 25);
-    Button1.SetCaption(QStringLiteral("aha !"));
-    Button1.SetCaptionFont(Arial(13, Qt::white));
-    Button1.OnClick = [this] { Button1Click(); };
+    // A standard button: its caption in the style's button text colour, whatever the design's.
+    Button1.setGeometry(432, 111, 75, 25);
+    Button1.setText(QStringLiteral("aha !"));
+    Button1.setFont(ArialFont(13));
+    Button1.setAutoDefault(false);
+    connect(&Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
-    OpenDialog1.SetTitle(QStringLiteral("Datei zum Verschlüsseln auswählen"));
-    OpenDialog1.SetFilter(FileFilter);
-    SaveDialog1.SetTitle(QStringLiteral("Codierte Datei speichern unter"));
-    SaveDialog1.SetFilter(FileFilter);
+    OpenDialog1.title = QStringLiteral("Datei zum Verschlüsseln auswählen");
+    OpenDialog1.filters = FileFilter;
+    SaveDialog1.title = QStringLiteral("Codierte Datei speichern unter");
+    SaveDialog1.filters = FileFilter;
 
     // The password field is first in the tab order and has the focus at start.
     Edit1.setFocus();
@@ -300,12 +329,38 @@ void TForm1::Button1Click() {
     Panel4.hide();
 }
 
-bool TForm1::CloseQuery() {
+void TForm1::closeEvent(QCloseEvent* event) {
     if (running_) {
         closeHeld_ = true; // the run owns open files; close once it has ended
-        return false;
+        event->ignore();
+    } else {
+        event->accept();
     }
-    return true;
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Panel1.setGeometry(0, height() - Panel1.height(), width(), Panel1.height());
+    Fortschritt.setGeometry(Panel1.rect().adjusted(1, 1, -1, -1));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &Image1 && event->type() == QEvent::MouseButtonRelease) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton &&
+            Image1.rect().contains(click->position().toPoint())) {
+            Image1Click();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::Execute(FileDialogRequest& dialog) {
+    const std::optional<QString> chosen = prompts_.AskFileName(dialog);
+    if (chosen) {
+        dialog.fileName = *chosen;
+    }
+    return chosen.has_value();
 }
 
 void TForm1::RunCommand(const RunKind& kind) {
@@ -327,23 +382,23 @@ void TForm1::RunCommand(const RunKind& kind) {
 }
 
 void TForm1::RunSteps(const RunKind& kind) {
-    OpenDialog1.SetTitle(QString::fromUtf8(kind.openTitle));
-    SaveDialog1.SetTitle(QString::fromUtf8(kind.saveTitle));
-    if (!OpenDialog1.Execute()) {
+    OpenDialog1.title = QString::fromUtf8(kind.openTitle);
+    SaveDialog1.title = QString::fromUtf8(kind.saveTitle);
+    if (!Execute(OpenDialog1)) {
         return;
     }
-    const ByteString password = PasswordBytes(Edit1.Text().toStdString());
-    codec_.OpenInput(LocalPath(OpenDialog1.FileName()));
-    SaveDialog1.SetInitialDir(QFileInfo(OpenDialog1.FileName()).absolutePath());
-    if (!SaveDialog1.Execute()) {
+    const ByteString password = PasswordBytes(Edit1.text().toStdString());
+    codec_.OpenInput(LocalPath(OpenDialog1.fileName));
+    SaveDialog1.folder = QFileInfo(OpenDialog1.fileName).absolutePath();
+    if (!Execute(SaveDialog1)) {
         codec_.CloseFiles();
         return;
     }
-    const QString output = SaveDialog1.FileName();
+    const QString output = SaveDialog1.fileName;
     PosixFileSystem files;
     const bool replacing = OutputExists(files, LocalPath(output));
-    if (replacing &&
-        application_.AskWarningYesNo(OverwriteQuestion, OverwriteDetails(output)) != Answer::Yes) {
+    if (replacing && prompts_.AskYesNo(QString::fromUtf8(ApplicationTitle), OverwriteQuestion,
+                                       OverwriteDetails(output)) != Answer::Yes) {
         codec_.CloseFiles();
         return;
     }
@@ -353,7 +408,7 @@ void TForm1::RunSteps(const RunKind& kind) {
     Fortschritt.SetProgress(0);
     Fortschritt.repaint();
     if (kind.busyCursor) {
-        application_.SetCursor(TCursor::HourGlass);
+        busyCursor_.emplace();
     }
     // The old file stays whole until the new one is complete; a failed run leaves neither a
     // partial file nor a temporary one. Devices and FIFOs are written directly.
@@ -369,23 +424,23 @@ void TForm1::RunSteps(const RunKind& kind) {
         EndRunWithError(WithKept(FailureText(error), kept));
         return;
     }
-    application_.SetCursor(TCursor::Default);
+    busyCursor_.reset();
     FlushRedraws();
 
     if (outcome == RunOutcome::Incomplete) {
         EndRunWithError(WithKept(IncompleteOutputText(outputPath), kept));
         return;
     }
-    application_.ShowMessage(QString::fromUtf8(kind.endMessage));
+    prompts_.ShowMessage(QString::fromUtf8(ApplicationTitle), QString::fromUtf8(kind.endMessage));
     Fortschritt.hide();
 }
 
 void TForm1::EndRunWithError(const QString& text) {
     codec_.CloseFiles();
-    application_.SetCursor(TCursor::Default);
+    busyCursor_.reset();
     Fortschritt.hide();
     FlushRedraws();
-    application_.ShowError(text);
+    prompts_.ShowError(QString::fromUtf8(ApplicationTitle), text);
 }
 
 void TForm1::SetCommandsEnabled(bool enabled) {
@@ -432,7 +487,7 @@ void TForm1::ShowHeldCaptions() {
 void TForm1::ProcessEvents() {
     if (eventPass_.Admit()) {
         ShowHeldCaptions(); // the event loop may paint them
-        application_.ProcessMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
 }
 

@@ -4,19 +4,18 @@
 
 #include "BlockFileCodec.h"
 #include "CodecObserver.h"
-#include "TApplication.h"
-#include "TButton.h"
-#include "TEdit.h"
-#include "TFileDialog.h"
-#include "TForm.h"
-#include "TGauge.h"
-#include "TImage.h"
-#include "TLabel.h"
-#include "TPanel.h"
-#include "TSpeedButton.h"
+#include "Gauge.h"
+#include "Panel.h"
+#include "Prompts.h"
 #include "Throttle.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
 #include <chrono>
+#include <optional>
 
 namespace kalvero {
 
@@ -24,10 +23,10 @@ inline constexpr const char* ApplicationTitle = "Kalvero 2000";
 // The caption ends in the short version: "kalvero 2000          V 1.7".
 inline constexpr const char* FormCaptionName = "kalvero 2000          V ";
 
-class TForm1 : public TForm, private CodecObserver {
+class TForm1 : public QWidget, private CodecObserver {
   public:
-    // `application` and `codec` must outlive the window.
-    TForm1(TApplication& application, BlockFileCodec& codec);
+    // `prompts` and `codec` must outlive the window.
+    TForm1(Prompts& prompts, BlockFileCodec& codec);
 
     void FormCreate();
     void SpeedButton1Click();
@@ -41,39 +40,52 @@ class TForm1 : public TForm, private CodecObserver {
     void OfferInput(const QString& file);
 
   private:
-    TApplication& application_;
+    Prompts& prompts_;
     BlockFileCodec& codec_;
 
   public:
     // The controls in the order of their creation, which is also their stacking order.
-    TSpeedButton SpeedButton1{this};
-    TImage Image1{this};
-    TLabel Label2{this};
-    TLabel Label3{this};
-    TLabel Label4{this};
-    TSpeedButton SpeedButton2{this};
-    TLabel Label5{this};
-    TLabel Label1{this};
-    TEdit Edit1{this};
-    TPanel Panel1{this};
-    TGauge Fortschritt{&Panel1};
-    TPanel Panel2{this};
-    TPanel Panel3{this};
-    TPanel Panel4{this};
-    TLabel Label6{&Panel4};
-    TLabel Label7{&Panel4};
-    TLabel Label8{&Panel4};
-    TLabel Label9{&Panel4};
-    TButton Button1{&Panel4};
-    TOpenDialog OpenDialog1{application_.Dialogs()};
-    TSaveDialog SaveDialog1{application_.Dialogs()};
+    QPushButton SpeedButton1{this};
+    QLabel Image1{this};
+    QLabel Label2{this};
+    QLabel Label3{this};
+    QLabel Label4{this};
+    QPushButton SpeedButton2{this};
+    QLabel Label5{this};
+    QLabel Label1{this};
+    QLineEdit Edit1{this};
+    Panel Panel1{this};
+    Gauge Fortschritt{&Panel1};
+    Panel Panel2{this};
+    Panel Panel3{this};
+    Panel Panel4{this};
+    QLabel Label6{&Panel4};
+    QLabel Label7{&Panel4};
+    QLabel Label8{&Panel4};
+    QLabel Label9{&Panel4};
+    QPushButton Button1{&Panel4};
+    // The dialogs as they will open next: title, filter and the file name last chosen.
+    FileDialogRequest OpenDialog1{FileDialogKind::Open, {}, {}, {}, {}};
+    FileDialogRequest SaveDialog1{FileDialogKind::Save, {}, {}, {}, {}};
 
   protected:
-    bool CloseQuery() override;
+    // A close while a run is in progress is held back until the run has ended.
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Clicks on Image1.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct RunKind;
+    // The application-wide busy cursor for as long as it lives.
+    class BusyCursor {
+      public:
+        BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+        BusyCursor(const BusyCursor&) = delete;
+        BusyCursor& operator=(const BusyCursor&) = delete;
+    };
     static const RunKind EncodeRun;
     static const RunKind DecodeRun;
 
@@ -81,6 +93,8 @@ class TForm1 : public TForm, private CodecObserver {
     void DescribeControls();
     void TakeDrops();
     void KeepOnScreen();
+    // Shows `dialog`; false when it was cancelled, else its file name is the one chosen.
+    bool Execute(FileDialogRequest& dialog);
     void RunCommand(const RunKind& kind);
     void RunSteps(const RunKind& kind);
     void EndRunWithError(const QString& text);
@@ -95,6 +109,7 @@ class TForm1 : public TForm, private CodecObserver {
     void ProcessEvents() override;
 
     bool running_ = false;
+    std::optional<BusyCursor> busyCursor_;
     bool closeHeld_ = false;
     // Pending events are handled between blocks, but not more often than this.
     Throttle eventPass_{std::chrono::milliseconds(4)};

@@ -5,7 +5,6 @@
 #include "GermanQtTexts.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
-#include "TApplication.h"
 #include "Unit1.h"
 #include "WidgetPrompts.h"
 
@@ -84,15 +83,14 @@ int main(int argc, char** argv) {
                      qPrintable(GermanQtTexts::FilePath()));
     }
 
-    WidgetPrompts prompts;
-    TApplication Application(prompts);
-    Application.SetTitle(QString::fromUtf8(ApplicationTitle));
-    Application.SetIcon(QIcon(QPixmap::fromImage(MakeIcon())));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(MakeIcon())));
 
+    WidgetPrompts prompts;
     BlockFileCodec codec;
-    TForm1 Form1(Application, codec);
+    TForm1 Form1(prompts, codec);
     if (!line.file.isEmpty()) {
         Form1.OfferInput(line.file);
     }
-    return Application.Run(Form1);
+    Form1.show();
+    return QApplication::exec();
 }

@@ -3,7 +3,6 @@
 #include "BlockFileCodec.h"
 #include "CliRun.h"
 #include "ScriptedPrompts.h"
-#include "TApplication.h"
 #include "TestFiles.h"
 #include "TypedPasswords.h"
 #include "Unit1.h"
@@ -21,7 +20,7 @@ using kalvero::testing::WriteBytes;
 namespace {
 
 // Typed as key presses where a person could type it; else pasted from the clipboard.
-void Enter(TEdit& field, const QString& text) {
+void Enter(QLineEdit& field, const QString& text) {
     const bool typeable = text.size() <= 300 && std::all_of(text.begin(), text.end(), [](QChar c) {
                               return c.isPrint() && !c.isSurrogate();
                           });
@@ -45,7 +44,6 @@ class WindowPasswordTest : public QObject {
 
     std::unique_ptr<kalvero::testing::ScratchFolder> folder_;
     std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<TApplication> application_;
     std::unique_ptr<BlockFileCodec> codec_;
     std::unique_ptr<TForm1> form_;
 
@@ -72,10 +70,8 @@ class WindowPasswordTest : public QObject {
     void init() {
         folder_ = std::make_unique<kalvero::testing::ScratchFolder>();
         prompts_ = std::make_unique<ScriptedPrompts>();
-        application_ = std::make_unique<TApplication>(*prompts_);
-        application_->SetTitle(QString::fromUtf8(ApplicationTitle));
         codec_ = std::make_unique<BlockFileCodec>();
-        form_ = std::make_unique<TForm1>(*application_, *codec_);
+        form_ = std::make_unique<TForm1>(*prompts_, *codec_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -83,7 +79,6 @@ class WindowPasswordTest : public QObject {
     void cleanup() {
         form_.reset();
         codec_.reset();
-        application_.reset();
         prompts_.reset();
         folder_.reset();
     }
@@ -110,7 +105,7 @@ class WindowPasswordTest : public QObject {
         const auto cli = EncodeWithCli(utf8.toStdString(), input, byCli);
         QVERIFY2(cli.exitCode == 0, cli.err.c_str());
 
-        QCOMPARE(form_->Edit1.Text(), utf8);
+        QCOMPARE(form_->Edit1.text(), utf8);
         QVERIFY(ReadBytes(byWindow) == ReadBytes(byCli));
     }
 
@@ -132,7 +127,7 @@ class WindowPasswordTest : public QObject {
         const std::string byCli = File("by-cli");
 
         Enter(form_->Edit1, utf8);
-        QCOMPARE(form_->Edit1.Text(), utf8);
+        QCOMPARE(form_->Edit1.text(), utf8);
         prompts_->QueueFileName(QString::fromStdString(input));
         QTest::mouseClick(&form_->SpeedButton1, Qt::LeftButton);
         QCOMPARE(prompts_->Asked().back().kind, PromptKind::Error);

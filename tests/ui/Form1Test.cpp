@@ -7,7 +7,6 @@
 #include "GermanQtTexts.h"
 #include "PasswordEncoding.h"
 #include "ScriptedPrompts.h"
-#include "TApplication.h"
 #include "Unit1.h"
 #include "WidgetPrompts.h"
 
@@ -31,6 +30,7 @@ namespace {
 const QString EncodeEnd = QStringLiteral("verschlüsselung beendet!");
 const QString DecodeEnd = QStringLiteral("entschlüsselung beendet");
 const QString Overwrite = QStringLiteral("Datei dieses Namens existiert schon. Überschreiben?");
+const QStringList FileFilter = {"alle dateien (*)", "textdateien (*.txt)"};
 
 ByteString ReadBytes(const QString& path) {
     QFile file(path);
@@ -140,7 +140,6 @@ class Form1Test : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<TApplication> application_;
     std::unique_ptr<FileSystem> files_;
     std::unique_ptr<BlockFileCodec> codec_;
     std::unique_ptr<TForm1> form_;
@@ -156,7 +155,7 @@ class Form1Test : public QObject {
         files_ = std::move(files);
         codec_ =
             files_ ? std::make_unique<BlockFileCodec>(*files_) : std::make_unique<BlockFileCodec>();
-        form_ = std::make_unique<TForm1>(*application_, *codec_);
+        form_ = std::make_unique<TForm1>(*prompts_, *codec_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -193,7 +192,7 @@ class Form1Test : public QObject {
 
     // Clicks a command. The sample is taken, and `duringRun` called, at the first pass of event
     // handling inside the run; a click that runs nothing leaves the sample untaken.
-    RunSample ClickCommand(TSpeedButton& command, std::function<void()> duringRun = {}) {
+    RunSample ClickCommand(QPushButton& command, std::function<void()> duringRun = {}) {
         const auto probe = std::make_shared<Probe>();
         probe->duringRun = std::move(duringRun);
         ArmProbe(probe);
@@ -237,17 +236,13 @@ class Form1Test : public QObject {
         QTest::newRow("encode") << true;
         QTest::newRow("decode") << false;
     }
-    TSpeedButton& Command(bool encode) {
-        return encode ? Form().SpeedButton1 : Form().SpeedButton2;
-    }
+    QPushButton& Command(bool encode) { return encode ? Form().SpeedButton1 : Form().SpeedButton2; }
 
   private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         prompts_ = std::make_unique<ScriptedPrompts>();
-        application_ = std::make_unique<TApplication>(*prompts_);
-        application_->SetTitle(QString::fromUtf8(ApplicationTitle));
         MakeWindow();
     }
 
@@ -257,7 +252,6 @@ class Form1Test : public QObject {
         form_.reset();
         codec_.reset();
         files_.reset();
-        application_.reset();
         QVERIFY(QApplication::overrideCursor() == nullptr);
         prompts_.reset();
         dir_.reset();
@@ -268,8 +262,8 @@ class Form1Test : public QObject {
         QCOMPARE(Form().size(), QSize(565, 349));
         QCOMPARE(Form().palette().color(QPalette::Window), QColor(Qt::white));
         QVERIFY(Form().Edit1.hasFocus());
-        QVERIFY(Form().Edit1.Text().isEmpty());
-        QVERIFY(Form().Edit1.Masked());
+        QVERIFY(Form().Edit1.text().isEmpty());
+        QCOMPARE(Form().Edit1.echoMode(), QLineEdit::Password);
         QVERIFY(!Form().Fortschritt.isVisible());
         QCOMPARE(Form().Fortschritt.Progress(), 0);
         QCOMPARE(Form().Fortschritt.ForeColor(), QColor(255, 0, 0));
@@ -280,10 +274,9 @@ class Form1Test : public QObject {
         QVERIFY(!Form().Panel4.isVisible());
         QCOMPARE(Form().SpeedButton1.focusPolicy(), Qt::NoFocus);
         QCOMPARE(Form().SpeedButton2.focusPolicy(), Qt::NoFocus);
-        for (const TFileDialog* dialog : {static_cast<TFileDialog*>(&Form().OpenDialog1),
-                                          static_cast<TFileDialog*>(&Form().SaveDialog1)}) {
-            QCOMPARE(dialog->Filter(), QString("alle dateien|*.*|textdateien|*.txt"));
-            QVERIFY(dialog->FileName().isEmpty());
+        for (const FileDialogRequest* dialog : {&Form().OpenDialog1, &Form().SaveDialog1}) {
+            QCOMPARE(dialog->filters, FileFilter);
+            QVERIFY(dialog->fileName.isEmpty());
         }
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
@@ -336,22 +329,26 @@ class Form1Test : public QObject {
 
         // Label3 follows its text in height, which must not run into the window's bottom bar.
         QVERIFY(f.Label3.height() > 0 && f.Label3.geometry().bottom() < 329);
-        QCOMPARE(f.Label4.Color(), std::optional<QColor>(QColor(128, 128, 128)));
-        QCOMPARE(f.Label5.Color(), std::optional<QColor>(QColor(255, 0, 0)));
-        QCOMPARE(f.Label6.Color(), std::optional<QColor>(QColor(255, 0, 0)));
+        const auto bar = [](const QLabel& label) {
+            return label.autoFillBackground() ? label.palette().color(QPalette::Window) : QColor();
+        };
+        QCOMPARE(bar(f.Label4), QColor(128, 128, 128));
+        QCOMPARE(bar(f.Label5), QColor(255, 0, 0));
+        QCOMPARE(bar(f.Label6), QColor(255, 0, 0));
+        QVERIFY(!f.Label1.autoFillBackground()); // a text on the window's white
         QCOMPARE(f.Panel2.Color(), QColor(Qt::black));
         QCOMPARE(f.Panel3.Color(), QColor(255, 0, 0));
-        QCOMPARE(f.Panel2.CaptionFont().color, QColor(Qt::white));
+        QCOMPARE(f.Panel2.palette().color(QPalette::WindowText), QColor(Qt::white));
     }
 
     // The stand-in fonts are the metric twins, and every text fits the size it was designed for.
     void textsFitTheirControls() {
         TForm1& f = Form();
-        QCOMPARE(QFontInfo(f.Label1.CaptionFont().font).family(), QString("Liberation Sans"));
+        QCOMPARE(QFontInfo(f.Label1.font()).family(), QString("Liberation Sans"));
         QCOMPARE(QFontInfo(f.Edit1.font()).family(), QString("Liberation Sans"));
         QCOMPARE(QFontInfo(f.SpeedButton1.font()).pixelSize(), 16);
         struct Text {
-            TLabel* label;
+            QLabel* label;
             int pixelHeight;
             QString text;
         };
@@ -366,18 +363,22 @@ class Form1Test : public QObject {
             {&f.Label9, 11, {}},
         };
         for (const Text& text : texts) {
-            const QString name = text.label->Caption().left(20);
-            QVERIFY2(!text.label->Caption().isEmpty(), qPrintable(name));
+            const QString name = text.label->text().left(20);
+            QVERIFY2(!text.label->text().isEmpty(), qPrintable(name));
             if (!text.text.isEmpty()) {
-                QCOMPARE(text.label->Caption(), text.text);
+                QCOMPARE(text.label->text(), text.text);
             }
-            QCOMPARE(text.label->CaptionFont().font.pixelSize(), text.pixelHeight);
+            QCOMPARE(text.label->font().pixelSize(), text.pixelHeight);
             // Trailing blanks leave no ink, so they may reach past the label's edge.
             const QSize extent =
-                text.label->WordWrap()
-                    ? text.label->TextExtent()
-                    : QFontMetrics(text.label->CaptionFont().font)
-                          .size(Qt::TextSingleLine, text.label->Caption().trimmed());
+                text.label->wordWrap()
+                    ? QFontMetrics(text.label->font())
+                          .boundingRect(QRect(0, 0, text.label->width(), 100000),
+                                        int(text.label->alignment()) | Qt::TextWordWrap,
+                                        text.label->text())
+                          .size()
+                    : QFontMetrics(text.label->font())
+                          .size(Qt::TextSingleLine, text.label->text().trimmed());
             QVERIFY2(extent.width() <= text.label->width() &&
                          extent.height() <= text.label->height(),
                      qPrintable(QString("%1: %2x%3 in %4x%5")
@@ -387,9 +388,9 @@ class Form1Test : public QObject {
                                     .arg(text.label->width())
                                     .arg(text.label->height())));
         }
-        QCOMPARE(f.Button1.Caption(), QString("aha !"));
-        QCOMPARE(f.SpeedButton1.Caption(), QString("datei codieren"));
-        QCOMPARE(f.SpeedButton2.Caption(), QString("datei decodieren"));
+        QCOMPARE(f.Button1.text(), QString("aha !"));
+        QCOMPARE(f.SpeedButton1.text(), QString("datei codieren"));
+        QCOMPARE(f.SpeedButton2.text(), QString("datei decodieren"));
     }
 
     void panelOneStaysDockedAlongTheBottom() {
@@ -411,10 +412,10 @@ class Form1Test : public QObject {
         const QString saveTitle =
             encode ? "verschlüsselte datei speichern in.." : "decodierte Datei speichern in..";
         QCOMPARE(Prompts().Asked()[0].title, openTitle);
-        QCOMPARE(Prompts().Asked()[0].filter, QString("alle dateien|*.*|textdateien|*.txt"));
-        QCOMPARE(Form().OpenDialog1.Title(), openTitle);
-        QCOMPARE(Form().SaveDialog1.Title(), saveTitle);
-        QVERIFY(Form().OpenDialog1.FileName().isEmpty());
+        QCOMPARE(Prompts().Asked()[0].filters, FileFilter);
+        QCOMPARE(Form().OpenDialog1.title, openTitle);
+        QCOMPARE(Form().SaveDialog1.title, saveTitle);
+        QVERIFY(Form().OpenDialog1.fileName.isEmpty());
         QVERIFY(!Form().Fortschritt.isVisible());
         QCOMPARE(Form().Panel2.Caption(), QString("quelltext"));
         QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
@@ -444,7 +445,7 @@ class Form1Test : public QObject {
         QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
         QVERIFY(!Form().Fortschritt.isVisible());
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QCOMPARE(Form().OpenDialog1.FileName(), input);
+        QCOMPARE(Form().OpenDialog1.fileName, input);
     }
 
     void overwriteQuestion_data() {
@@ -504,7 +505,7 @@ class Form1Test : public QObject {
             QTest::sendKeyEvent(QTest::Click, &Form().Edit1, Qt::Key_unknown, QString(character),
                                 Qt::NoModifier);
         }
-        QCOMPARE(Form().Edit1.Text(), password);
+        QCOMPARE(Form().Edit1.text(), password);
         const ByteString passwordBytes = PasswordBytes(password.toStdString());
 
         struct AtMessage {
@@ -564,8 +565,8 @@ class Form1Test : public QObject {
                  BlockCaption(ByteString(codedBytes.end() - 17, codedBytes.end())));
         // Each dialog starts with the name last chosen in it.
         QCOMPARE(Prompts().Asked()[Prompts().Asked().size() - 3].text, plain);
-        QCOMPARE(Form().OpenDialog1.FileName(), coded);
-        QCOMPARE(Form().SaveDialog1.FileName(), back);
+        QCOMPARE(Form().OpenDialog1.fileName, coded);
+        QCOMPARE(Form().SaveDialog1.fileName, back);
     }
 
     // Qt's own texts are German whatever the locale: buttons, file dialog, context menu.
@@ -575,7 +576,7 @@ class Form1Test : public QObject {
         const auto box = MakeQuestionBox("Kalvero 2000", Overwrite, "", nullptr);
         QCOMPARE(box->button(QMessageBox::Yes)->text(), QString("&Ja"));
         QCOMPARE(box->button(QMessageBox::No)->text(), QString("&Nein"));
-        const auto dialog = MakeFileDialog({FileDialogKind::Open, "t", "", "", ""}, nullptr);
+        const auto dialog = MakeFileDialog({FileDialogKind::Open, "t", {}, "", ""}, nullptr);
         QStringList labels;
         for (const QLabel* label : dialog->findChildren<QLabel*>()) {
             labels.append(label->text());
@@ -682,7 +683,7 @@ class Form1Test : public QObject {
         } else {
             QCoreApplication::processEvents();
         }
-        QCOMPARE(Form().OpenDialog1.FileName(), input);
+        QCOMPARE(Form().OpenDialog1.fileName, input);
         if (target != 0) {
             QCOMPARE(Prompts().Asked().front().text, input);
             QCOMPARE(Last(PromptKind::Message).text, target == 1 ? EncodeEnd : DecodeEnd);
@@ -769,6 +770,39 @@ class Form1Test : public QObject {
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
         QVERIFY(!Form().Running());
+    }
+
+    // The commands are for the mouse only: no tab reaches them, no key presses them.
+    void commandsAreForTheMouseOnly() {
+        TForm1& f = Form();
+        QApplication::setActiveWindow(&f);
+        f.Edit1.setFocus();
+        for (QPushButton* command : {&f.SpeedButton1, &f.SpeedButton2}) {
+            QCOMPARE(command->focusPolicy(), Qt::NoFocus);
+        }
+        for (int tab = 0; tab < 3; ++tab) {
+            QTest::keyClick(&f, Qt::Key_Tab);
+            QVERIFY(!f.SpeedButton1.hasFocus() && !f.SpeedButton2.hasFocus());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(Prompts().Asked().empty());
+        // Their caption colour leaves the greyed look of a disabled button alone.
+        const QPalette colours = f.SpeedButton1.palette();
+        QCOMPARE(colours.color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
+        QVERIFY(colours.color(QPalette::Disabled, QPalette::ButtonText) != QColor(Qt::black));
+    }
+
+    // Only a left click on the emblem opens the information panel.
+    void emblemOpensTheInformationOnALeftClick() {
+        TForm1& f = Form();
+        QTest::mouseClick(&f.Image1, Qt::RightButton, {}, {60, 60});
+        QVERIFY(!f.Panel4.isVisible());
+        QTest::mouseClick(&f.Image1, Qt::LeftButton, {}, {60, 60});
+        QVERIFY(f.Panel4.isVisible());
+        QVERIFY(!f.Image1.pixmap().isNull());
+        QCOMPARE(f.Image1.pixmap().size(), QSize(124, 122)); // drawn unscaled, cut at 121 x 121
+        QVERIFY(!f.Image1.hasScaledContents());
     }
 
     void informationPanelCoversTheControls() {
@@ -902,7 +936,7 @@ class Form1Test : public QObject {
         const QString input = Path("da.bin");
         WriteBytes(input, SampleText(50));
         const QString password = QString::fromUtf8("\xE5\xAF\x86\xE7\xA0\x81"); // two CJK signs
-        Form().Edit1.SetText(password);
+        Form().Edit1.setText(password);
         std::string expected;
         try {
             (void)PasswordBytes(password.toStdString());

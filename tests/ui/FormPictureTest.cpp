@@ -2,7 +2,6 @@
 // under an X server. With KALVERO_RECORD_PICTURES set, the pictures are taken anew instead.
 #include "BlockFileCodec.h"
 #include "ScriptedPrompts.h"
-#include "TApplication.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -19,18 +18,23 @@ namespace {
 
 const QString PictureFolder = QStringLiteral(KALVERO_PICTURE_DIR);
 
-// The pixels in which two pictures differ, or -1 when their sizes differ.
-int DifferingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return -1;
-    }
-    int count = 0;
+// Where two pictures of the same size differ: how many pixels, and their bounding box.
+struct Difference {
+    int pixels = 0;
+    QRect box;
+};
+
+Difference Compare(const QImage& a, const QImage& b) {
+    Difference difference;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++difference.pixels;
+                difference.box |= QRect(x, y, 1, 1);
+            }
         }
     }
-    return count;
+    return difference;
 }
 
 void WriteSample(const QString& path, qsizetype length) {
@@ -50,7 +54,6 @@ class FormPictureTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<TApplication> application_;
     std::unique_ptr<BlockFileCodec> codec_;
     std::unique_ptr<TForm1> form_;
 
@@ -70,15 +73,21 @@ class FormPictureTest : public QObject {
         }
         const QImage expected(path);
         QVERIFY2(!expected.isNull(), qPrintable(path));
-        const int differing =
-            DifferingPixels(shown, expected.convertToFormat(QImage::Format_RGB32));
-        if (differing != 0) {
+        const QImage wanted = expected.convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), wanted.size());
+        const Difference difference = Compare(shown, wanted);
+        if (difference.pixels != 0) {
             const QString seen = dir_->filePath(QLatin1String(name) + QStringLiteral(".png"));
             dir_->setAutoRemove(false);
             shown.save(seen);
-            QFAIL(qPrintable(QStringLiteral("%1: %2 pixels differ; seen: %3")
+            const QRect box = difference.box;
+            QFAIL(qPrintable(QStringLiteral("%1: %2 pixels differ within %3,%4 %5x%6; seen: %7")
                                  .arg(QLatin1String(name))
-                                 .arg(differing)
+                                 .arg(difference.pixels)
+                                 .arg(box.x())
+                                 .arg(box.y())
+                                 .arg(box.width())
+                                 .arg(box.height())
                                  .arg(seen)));
         }
     }
@@ -92,10 +101,8 @@ class FormPictureTest : public QObject {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         prompts_ = std::make_unique<ScriptedPrompts>();
-        application_ = std::make_unique<TApplication>(*prompts_);
-        application_->SetTitle(QString::fromUtf8(ApplicationTitle));
         codec_ = std::make_unique<BlockFileCodec>();
-        form_ = std::make_unique<TForm1>(*application_, *codec_);
+        form_ = std::make_unique<TForm1>(*prompts_, *codec_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         QApplication::setActiveWindow(form_.get());
@@ -104,7 +111,6 @@ class FormPictureTest : public QObject {
     void cleanup() {
         form_.reset();
         codec_.reset();
-        application_.reset();
         prompts_.reset();
         dir_.reset();
     }

@@ -1,7 +1,6 @@
 // The program writes no file but the chosen output: the real file dialogs, the question and a
 // whole run leave the home and runtime folders, set up empty for this process, empty.
 #include "BlockFileCodec.h"
-#include "TApplication.h"
 #include "Unit1.h"
 #include "WidgetPrompts.h"
 
@@ -65,10 +64,8 @@ class NoTraceTest : public QObject {
         }
 
         WidgetPrompts prompts;
-        TApplication application(prompts);
-        application.SetTitle(QString::fromUtf8(ApplicationTitle));
         BlockFileCodec codec;
-        TForm1 form(application, codec);
+        TForm1 form(prompts, codec);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 

@@ -1,7 +1,6 @@
 // The fonts of the window's design, mapped to metric-compatible fonts present on Linux.
 #pragma once
 
-#include <QColor>
 #include <QFont>
 
 namespace kalvero {
@@ -15,11 +14,5 @@ inline constexpr const char* WindowDefaultFamily = "Liberation Sans";
 QFont ArialFont(int pixelHeight);
 // The window's default font: character height 11 pixels.
 QFont WindowDefaultFont();
-
-// A control's font together with its colour, as the design gives them.
-struct TFont {
-    QFont font = WindowDefaultFont();
-    QColor color = Qt::black;
-};
 
 } // namespace kalvero

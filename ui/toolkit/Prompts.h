@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kalvero {
@@ -11,7 +12,8 @@ enum class FileDialogKind { Open, Save };
 struct FileDialogRequest {
     FileDialogKind kind = FileDialogKind::Open;
     QString title;
-    QString filter;   // "description|patterns|..."; the first entry is preselected
+    QStringList
+        filters;      // "description (patterns)", as Qt's dialog takes them; the first preselected
     QString fileName; // the name last chosen in this dialog, empty the first time
     QString folder;   // where the dialog opens while it has no file name yet; empty: anywhere
 };

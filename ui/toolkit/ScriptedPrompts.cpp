@@ -20,7 +20,7 @@ std::optional<QString> ScriptedPrompts::AskFileName(const FileDialogRequest& req
     const PromptKind kind =
         request.kind == FileDialogKind::Open ? PromptKind::OpenFile : PromptKind::SaveFile;
     const bool answered = !fileNames_.empty();
-    Record({kind, request.title, request.fileName, request.filter, request.folder, answered});
+    Record({kind, request.title, request.fileName, request.filters, request.folder, answered});
     if (!answered) {
         return std::nullopt;
     }

@@ -14,8 +14,8 @@ enum class PromptKind { OpenFile, SaveFile, Question, Message, Error };
 struct PromptRecord {
     PromptKind kind;
     QString title;
-    QString text;   // the message, or the file name the dialog started with
-    QString filter; // file dialogs only
+    QString text;        // the message, or the file name the dialog started with
+    QStringList filters; // file dialogs only
     QString detail; // a question's details, or the folder a file dialog without a name opens in
     bool answered;  // false when the script held no answer for it
 };

@@ -1,7 +1,5 @@
 #include "WidgetPrompts.h"
 
-#include "FileFilter.h"
-
 #include <QApplication>
 #include <QFileInfo>
 #include <QSettings>
@@ -40,10 +38,9 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
     // The desktop's own dialog would note the files chosen in its list of recent files.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setDefaultSuffix(QString());
-    const QStringList filters = NameFilters(request.filter);
-    dialog->setNameFilters(filters);
-    if (!filters.isEmpty()) {
-        dialog->selectNameFilter(filters.front());
+    dialog->setNameFilters(request.filters);
+    if (!request.filters.isEmpty()) {
+        dialog->selectNameFilter(request.filters.front());
     }
     if (!request.fileName.isEmpty()) {
         const QFileInfo last(request.fileName);

@@ -1,23 +1,23 @@
 // A raised panel with a one-line caption centred in it; other controls may lie on it.
 #pragma once
 
-#include "Fonts.h"
 #include "ImmediateRedraw.h"
 
 #include <QWidget>
 
 namespace kalvero {
 
-class TPanel : public QWidget {
+// The face is the button face unless set otherwise; the caption is drawn in the panel's font and
+// its palette's window-text colour. The face is no palette colour, so the controls on the panel
+// keep the window's colours.
+class Panel : public QWidget {
   public:
-    explicit TPanel(QWidget* parent);
+    explicit Panel(QWidget* parent);
 
     QString Caption() const { return caption_; }
     // Repaints at once when the caption changes. Only one line is drawn: centred when it fits,
     // otherwise from its start as far as the panel is wide.
     void SetCaption(const QString& caption);
-    void SetCaptionFont(const TFont& font);
-    const TFont& CaptionFont() const { return font_; }
     QColor Color() const { return color_; }
     void SetColor(const QColor& color);
 
@@ -31,7 +31,6 @@ class TPanel : public QWidget {
 
   private:
     QString caption_;
-    TFont font_;
     QColor color_;
     QString drawnCaption_;
     ImmediateRedraw redraw_{*this};

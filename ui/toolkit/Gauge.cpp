@@ -1,4 +1,4 @@
-#include "TGauge.h"
+#include "Gauge.h"
 
 #include "Fonts.h"
 
@@ -16,19 +16,18 @@ QColor TextOn(const QColor& ground) {
 
 } // namespace
 
-TGauge::TGauge(QWidget* parent) : QProgressBar(parent) {
+Gauge::Gauge(QWidget* parent) : QProgressBar(parent) {
     setFont(WindowDefaultFont());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setRange(0, 100);
     setValue(0);
 }
 
-void TGauge::SetProgress(int progress) {
+void Gauge::SetProgress(int progress) {
     const int kept = std::clamp(progress, 0, 100);
-    if (kept == progress_) {
+    if (kept == value()) {
         return;
     }
-    progress_ = kept;
     // The base class would repaint at once on every change; only its value is wanted here.
     setUpdatesEnabled(false);
     setValue(kept);
@@ -36,7 +35,7 @@ void TGauge::SetProgress(int progress) {
     redraw_.Changed();
 }
 
-void TGauge::SetForeColor(const QColor& color) {
+void Gauge::SetForeColor(const QColor& color) {
     if (color == foreColor_) {
         return;
     }
@@ -44,7 +43,7 @@ void TGauge::SetForeColor(const QColor& color) {
     redraw_.Changed();
 }
 
-void TGauge::SetBackColor(const QColor& color) {
+void Gauge::SetBackColor(const QColor& color) {
     if (color == backColor_) {
         return;
     }
@@ -52,11 +51,7 @@ void TGauge::SetBackColor(const QColor& color) {
     redraw_.Changed();
 }
 
-QString TGauge::Text() const {
-    return QString::number(progress_) + QLatin1Char('%');
-}
-
-void TGauge::paintEvent(QPaintEvent*) {
+void Gauge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect outer = rect();
     const QRect inner = outer.adjusted(1, 1, -1, -1);
@@ -66,14 +61,14 @@ void TGauge::paintEvent(QPaintEvent*) {
     painter.fillRect(outer.left(), inner.top(), 1, inner.height(), Qt::black);
     painter.fillRect(outer.right(), inner.top(), 1, inner.height(), Qt::black);
 
-    const int filledWidth = inner.width() * progress_ / 100;
+    const int filledWidth = inner.width() * value() / 100;
     const QRect filled(inner.left(), inner.top(), filledWidth, inner.height());
     const QRect empty(inner.left() + filledWidth, inner.top(), inner.width() - filledWidth,
                       inner.height());
     painter.fillRect(filled, foreColor_);
     painter.fillRect(empty, backColor_);
 
-    const QString text = Text();
+    const QString shown = text();
     for (const auto& [part, ground] : {std::pair{filled, foreColor_}, {empty, backColor_}}) {
         if (part.isEmpty()) {
             continue;
@@ -81,10 +76,10 @@ void TGauge::paintEvent(QPaintEvent*) {
         painter.save();
         painter.setClipRect(part);
         painter.setPen(TextOn(ground));
-        painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
+        painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, shown);
         painter.restore();
     }
-    drawnProgress_ = progress_;
+    drawnProgress_ = value();
     drawnForeColor_ = foreColor_;
     redraw_.Painted();
 }

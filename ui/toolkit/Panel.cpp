@@ -1,14 +1,19 @@
-#include "TPanel.h"
+#include "Panel.h"
 
 #include <QPainter>
 
 namespace kalvero {
 
-TPanel::TPanel(QWidget* parent) : QWidget(parent), color_(palette().color(QPalette::Button)) {
+Panel::Panel(QWidget* parent) : QWidget(parent), color_(palette().color(QPalette::Button)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TPanel::SetCaption(const QString& caption) {
+void Panel::SetColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void Panel::SetCaption(const QString& caption) {
     if (caption == caption_) {
         return;
     }
@@ -16,24 +21,15 @@ void TPanel::SetCaption(const QString& caption) {
     redraw_.Changed();
 }
 
-void TPanel::SetCaptionFont(const TFont& font) {
-    font_ = font;
-    update();
-}
-
-void TPanel::SetColor(const QColor& color) {
-    color_ = color;
-    update();
-}
-
-void TPanel::paintEvent(QPaintEvent*) {
+void Panel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect outer = rect();
-    painter.fillRect(outer, color_);
+    const QColor face = color_;
+    painter.fillRect(outer, face);
 
     // The raised bevel: light above and left, dark below and right.
-    const QColor light = color_.lighter(170);
-    const QColor dark = color_.darker(170);
+    const QColor light = face.lighter(170);
+    const QColor dark = face.darker(170);
     painter.fillRect(outer.left(), outer.top(), outer.width(), 1, light);
     painter.fillRect(outer.left(), outer.top(), 1, outer.height(), light);
     painter.fillRect(outer.left(), outer.bottom(), outer.width(), 1, dark);
@@ -42,8 +38,7 @@ void TPanel::paintEvent(QPaintEvent*) {
     if (!caption_.isEmpty()) {
         const QRect inner = outer.adjusted(2, 1, -2, -1);
         painter.setClipRect(inner);
-        painter.setFont(font_.font);
-        painter.setPen(font_.color);
+        painter.setPen(palette().color(QPalette::WindowText));
         const int width = painter.fontMetrics().horizontalAdvance(caption_);
         const Qt::Alignment horizontal = width <= inner.width() ? Qt::AlignHCenter : Qt::AlignLeft;
         painter.drawText(inner, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, caption_);

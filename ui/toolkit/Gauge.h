@@ -1,5 +1,5 @@
 // A horizontal progress gauge: a bar in the fore colour over the background, a single border,
-// and the percentage written in its middle.
+// and the percentage written in its middle, black on light and white on dark ground.
 #pragma once
 
 #include "ImmediateRedraw.h"
@@ -9,12 +9,13 @@
 
 namespace kalvero {
 
-// A progress bar to screen readers too; it paints itself, on its own schedule.
-class TGauge : public QProgressBar {
+// A progress bar from 0 to 100, to screen readers too, that paints itself at once when what it
+// shows changes instead of waiting for the event loop, but not more often than the display.
+class Gauge : public QProgressBar {
   public:
-    explicit TGauge(QWidget* parent);
+    explicit Gauge(QWidget* parent);
 
-    int Progress() const { return progress_; }
+    int Progress() const { return value(); }
     // Kept within 0..100; repaints at once when the percentage shown changes.
     void SetProgress(int progress);
     QColor ForeColor() const { return foreColor_; }
@@ -22,8 +23,6 @@ class TGauge : public QProgressBar {
     void SetForeColor(const QColor& color);
     QColor BackColor() const { return backColor_; }
     void SetBackColor(const QColor& color);
-    // The text in the middle: "37%".
-    QString Text() const;
 
     // What the last paint put on the screen.
     int DrawnProgress() const { return drawnProgress_; }
@@ -36,7 +35,6 @@ class TGauge : public QProgressBar {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    int progress_ = 0;
     QColor foreColor_ = Qt::black;
     QColor backColor_ = Qt::white;
     int drawnProgress_ = -1;
