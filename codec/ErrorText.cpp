@@ -1,6 +1,7 @@
 #include "ErrorText.h"
 
 #include "PasswordEncoding.h"
+#include "VisibleText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,10 +11,6 @@
 namespace kalvero {
 
 namespace {
-
-std::string Quoted(const std::string& path) {
-    return "„" + path + "“";
-}
 
 std::string SystemReason(int errorCode) {
     char buffer[256] = {};

@@ -59,7 +59,7 @@ bool IsWholeCharacter(std::string_view rest) {
     return true;
 }
 
-// "U+20AC": names characters that show as nothing, such as a byte order mark.
+// "U+20AC".
 std::string CodePoint(std::string_view character) {
     const auto lead = static_cast<unsigned char>(character.front());
     static constexpr unsigned char leadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
@@ -76,9 +76,10 @@ std::string CodePoint(std::string_view character) {
     if (IsWholeCharacter(rest)) {
         const std::string_view character =
             rest.substr(0, SequenceLength(static_cast<unsigned char>(rest.front())));
+        // Named by its code point only: the message must not echo any part of the password.
         throw PasswordError(
-            "Das Passwort enthält ein Zeichen, das nicht in Windows-1252 darstellbar ist: „" +
-            std::string(character) + "“ (" + CodePoint(character) + ")");
+            "Das Passwort enthält ein Zeichen, das nicht in Windows-1252 darstellbar ist: " +
+            CodePoint(character) + ".");
     }
     throw PasswordError("Das Passwort ist kein gültiger UTF-8-Text.");
 }

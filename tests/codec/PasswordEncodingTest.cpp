@@ -30,7 +30,7 @@ TEST(PasswordBytes, KeepsAZeroCharacter) {
     EXPECT_EQ(PasswordBytes(std::string_view("a\0b", 3)), (ByteString{'a', 0, 'b'}));
 }
 
-TEST(PasswordBytes, RefusesCharactersOutsideWindows1252NamingThem) {
+TEST(PasswordBytes, RefusesCharactersOutsideWindows1252NamingOnlyTheirCodePoint) {
     const struct {
         const char* character;
         const char* codePoint;
@@ -50,9 +50,8 @@ TEST(PasswordBytes, RefusesCharactersOutsideWindows1252NamingThem) {
         } catch (const PasswordError& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find("Windows-1252"), std::string::npos) << message;
-            EXPECT_NE(message.find(std::string("„") + character + "“ (" + codePoint + ")"),
-                      std::string::npos)
-                << message;
+            EXPECT_NE(message.find(codePoint), std::string::npos) << message;
+            EXPECT_EQ(message.find(character), std::string::npos) << message;
         }
     }
 }
