@@ -1,6 +1,10 @@
 #include "CommandLine.h"
 
+#include "VisibleText.h"
+
+#include <algorithm>
 #include <charconv>
+#include <getopt.h>
 #include <string>
 #include <vector>
 
@@ -8,12 +12,70 @@ namespace kalvero {
 
 namespace {
 
+// Values for the options that have no short form.
+enum : int {
+    passwordFileOption = 256,
+    passwordDescriptorOption,
+    threadsOption,
+    inPlaceOption,
+};
+
+constexpr const char* shortOptions = ":fqhVo:r"; // ':' first: a missing value returns ':'
+
+constexpr option longOptions[] = {
+    {"force", no_argument, nullptr, 'f'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"output-folder", required_argument, nullptr, 'o'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"in-place", no_argument, nullptr, inPlaceOption},
+    {"password-file", required_argument, nullptr, passwordFileOption},
+    {"password-fd", required_argument, nullptr, passwordDescriptorOption},
+    {"threads", required_argument, nullptr, threadsOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "-o" or "--password-file": how the user knows the option `value` stands for.
+std::string OptionName(int value, const std::string& spelled) {
+    if (spelled.starts_with("--")) {
+        return spelled.substr(0, spelled.find('='));
+    }
+    if (value < 256) {
+        return std::string("-") + static_cast<char>(value);
+    }
+    for (const option& o : longOptions) {
+        if (o.name != nullptr && o.val == value) {
+            return std::string("--") + o.name;
+        }
+    }
+    return spelled;
+}
+
+// The message for an option getopt_long did not take: unknown, ambiguous or given a value.
+std::string RefusedOption(int value, const std::string& spelled) {
+    if (value != 0 && spelled.starts_with("--")) {
+        return "Die Option " + OptionName(value, spelled) + " nimmt keinen Wert.";
+    }
+    if (value != 0) {
+        return "Unbekannte Option " + Quoted(std::string("-") + static_cast<char>(value)) + ".";
+    }
+    const std::string name = spelled.substr(2, spelled.find('=') - 2);
+    const auto matches =
+        std::count_if(std::begin(longOptions), std::end(longOptions) - 1,
+                      [&](const option& o) { return std::string_view(o.name).starts_with(name); });
+    if (matches > 1) {
+        return "Die Option " + Quoted("--" + name) + " ist mehrdeutig.";
+    }
+    return "Unbekannte Option " + Quoted(spelled) + ".";
+}
+
 int ParseDescriptor(const std::string& text) {
     int value = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 0) {
-        throw UsageError("--password-fd erwartet eine Dateideskriptor-Nummer, nicht „" + text +
-                         "“.");
+        throw UsageError("--password-fd erwartet eine Dateideskriptor-Nummer, nicht " +
+                         Quoted(text) + ".");
     }
     return value;
 }
@@ -24,129 +86,180 @@ unsigned ParseThreads(const std::string& text) {
     if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
         value > MaxThreads) {
         throw UsageError("--threads erwartet eine Anzahl von 1 bis " + std::to_string(MaxThreads) +
-                         ", nicht „" + text + "“.");
+                         ", nicht " + Quoted(text) + ".");
     }
     return value;
+}
+
+Direction ParseCommand(const std::string& command) {
+    if (command == "encode") {
+        return Direction::Encode;
+    }
+    if (command == "decode") {
+        return Direction::Decode;
+    }
+    throw UsageError("Unbekannter Befehl " + Quoted(command) +
+                     ": erwartet wird „encode“ oder „decode“.");
+}
+
+void CheckFileNames(CommandLine& line, std::vector<std::string> names) {
+    if (line.outputFolder && line.inPlace) {
+        throw UsageError("-o und --in-place schließen einander aus.");
+    }
+    if (line.recursive && !line.CodesSeveralFiles()) {
+        throw UsageError("-r verlangt -o ORDNER oder --in-place.");
+    }
+    if (!line.CodesSeveralFiles()) {
+        if (names.size() != 2) {
+            throw UsageError("Erwartet werden genau zwei Dateinamen, EINGABE und AUSGABE "
+                             "(oder -o ORDNER bzw. --in-place vor mehreren Dateien).");
+        }
+        line.input = names[0];
+        line.output = names[1];
+        if (line.passwordDescriptor == 0 && line.input == "-") {
+            throw UsageError("--password-fd 0 und „-“ als EINGABE lesen beide die "
+                             "Standardeingabe; das Passwort bitte aus einem anderen "
+                             "Deskriptor oder einer Datei.");
+        }
+        return;
+    }
+    if (names.empty()) {
+        throw UsageError(line.inPlace ? "Es fehlen die Dateien für --in-place."
+                                      : "Es fehlen die Eingaben für -o.");
+    }
+    if (line.outputFolder->empty()) {
+        throw UsageError("-o erwartet einen Ordner.");
+    }
+    for (const std::string& name : names) {
+        if (name == "-" || name.empty()) {
+            throw UsageError(Quoted(name) + " geht nur in der Form EINGABE AUSGABE, nicht mit " +
+                             (line.inPlace ? "--in-place." : "-o."));
+        }
+    }
+    line.inputs = std::move(names);
 }
 
 } // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string> arguments) {
+    // getopt_long permutes its array and keeps its place in globals; it gets copies and a fresh
+    // start (optind 0) on every call.
+    std::vector<std::string> copies(arguments.begin(), arguments.end());
+    std::string programName = "kalvero-cli";
+    std::vector<char*> argv{programName.data()};
+    for (std::string& copy : copies) {
+        argv.push_back(copy.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argv.size()) - 1;
+    optind = 0;
+    opterr = 0;
+
     CommandLine line;
-    std::vector<std::string> files;
-    bool haveCommand = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-        if (!isOption) {
-            if (!haveCommand) {
-                if (argument == "encode") {
-                    line.direction = Direction::Encode;
-                } else if (argument == "decode") {
-                    line.direction = Direction::Decode;
-                } else {
-                    throw UsageError("Unbekannter Befehl „" + argument +
-                                     "“: erwartet wird „encode“ oder „decode“.");
-                }
-                haveCommand = true;
-            } else {
-                files.push_back(argument);
-            }
-            continue;
+    for (;;) {
+        const int value = ::getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr);
+        if (value == -1) {
+            break;
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // "--name=value" and "--name value" alike.
-        std::string name = argument;
-        std::optional<std::string> value;
-        if (const auto equals = argument.find('=');
-            argument.starts_with("--") && equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-        }
-        const auto takeValue = [&]() -> std::string {
-            if (value) {
-                return *value;
-            }
-            if (i + 1 >= arguments.size()) {
-                throw UsageError("Der Option " + name + " fehlt ihr Wert.");
-            }
-            return arguments[++i];
-        };
-        if (name == "-h" || name == "--help") {
+        const std::string spelled = argv[std::min(optind, argc) - 1];
+        switch (value) {
+        case 'h':
             line.action = CommandLine::Action::Help;
             return line;
-        }
-        if (name == "-V" || name == "--version") {
+        case 'V':
             line.action = CommandLine::Action::Version;
             return line;
-        }
-        if (name == "-f" || name == "--force") {
+        case 'f':
             line.force = true;
-        } else if (name == "-q" || name == "--quiet") {
+            break;
+        case 'q':
             line.quiet = true;
-        } else if (name == "--password-file") {
-            line.passwordFile = takeValue();
-        } else if (name == "--password-fd") {
-            line.passwordDescriptor = ParseDescriptor(takeValue());
-        } else if (name == "--threads") {
-            line.threads = ParseThreads(takeValue());
-        } else {
-            throw UsageError("Unbekannte Option „" + argument + "“.");
-        }
-        if (value && name != "--password-file" && name != "--password-fd" && name != "--threads") {
-            throw UsageError("Die Option " + name + " nimmt keinen Wert.");
+            break;
+        case 'r':
+            line.recursive = true;
+            break;
+        case 'o':
+            line.outputFolder = optarg;
+            break;
+        case inPlaceOption:
+            line.inPlace = true;
+            break;
+        case passwordFileOption:
+            line.passwordFile = optarg;
+            break;
+        case passwordDescriptorOption:
+            line.passwordDescriptor = ParseDescriptor(optarg);
+            break;
+        case threadsOption:
+            line.threads = ParseThreads(optarg);
+            break;
+        case ':':
+            throw UsageError("Der Option " + OptionName(optopt, spelled) + " fehlt ihr Wert.");
+        default:
+            throw UsageError(RefusedOption(optopt, spelled));
         }
     }
-    if (!haveCommand) {
+    std::vector<std::string> names(argv.begin() + optind, argv.end() - 1);
+    if (names.empty()) {
         throw UsageError("Es fehlt der Befehl: „encode“ oder „decode“.");
     }
-    if (files.size() != 2) {
-        throw UsageError("Erwartet werden genau zwei Dateinamen, EINGABE und AUSGABE.");
-    }
+    line.direction = ParseCommand(names.front());
+    names.erase(names.begin());
     if (line.passwordFile && line.passwordDescriptor) {
         throw UsageError("--password-file und --password-fd schließen einander aus.");
     }
-    line.input = files[0];
-    line.output = files[1];
+    CheckFileNames(line, std::move(names));
     return line;
 }
 
 std::string HelpText() {
-    return R"(Aufruf: kalvero-cli encode [OPTIONEN] EINGABE AUSGABE
-       kalvero-cli decode [OPTIONEN] EINGABE AUSGABE
+    return R"(Aufruf: kalvero-cli encode|decode [OPTIONEN] EINGABE AUSGABE
+       kalvero-cli encode|decode [OPTIONEN] -o ORDNER EINGABE...
+       kalvero-cli encode|decode [OPTIONEN] --in-place DATEI...
 
 Verschlüsselt (encode) oder entschlüsselt (decode) die Datei EINGABE unter einem
 Passwort und schreibt das Ergebnis nach AUSGABE. Die Ausgabe ist genau so lang wie
 die Eingabe und gleicht Byte für Byte der Datei, die das Programmfenster schreibt.
-Ein falsches Passwort wird nicht erkannt. „-“ als EINGABE liest die Standardeingabe,
-„-“ als AUSGABE schreibt auf die Standardausgabe (nie auf ein Terminal).
+„-“ als EINGABE liest die Standardeingabe, „-“ als AUSGABE schreibt auf die
+Standardausgabe (verschlüsselt nie auf ein Terminal, entschlüsselt auch dorthin).
+Mit -o wird jede EINGABE nach ORDNER/<ihr Dateiname> codiert, mit --in-place jede
+DATEI durch ihre codierte Fassung ersetzt; ein Fehler bei einer Datei hält die
+übrigen nicht auf.
+
+Was das Verfahren schützt: Es stammt von 1998, hat keine Prüfsumme und bemerkt ein
+falsches Passwort nicht. Wer von zwei gleich langen Dateien unter demselben Passwort
+eine kennt, kann die andere lesen. Es hält Dateien vor neugierigen Blicken
+verborgen, nicht vor einem Angreifer.
 
 Das Passwort steht nie auf der Befehlszeile. Ohne eine der beiden Optionen unten
-wird es am Terminal abgefragt (beim Verschlüsseln zweimal). Ein leeres Passwort
-wird durch das voreingestellte ersetzt.
+wird es am Terminal abgefragt, einmal für alle Dateien (beim Verschlüsseln zweimal).
+Ein leeres Passwort wird durch das voreingestellte ersetzt.
 
 Optionen:
   --password-file DATEI  das Passwort ist die erste Zeile der DATEI (UTF-8, ohne
                          Zeilenende; Leerzeichen gehören dazu)
   --password-fd N        ebenso, gelesen aus dem offenen Dateideskriptor N
-  -f, --force            eine vorhandene AUSGABE ohne Nachfrage ersetzen
+  -o, --output-folder ORDNER
+                         jede EINGABE nach ORDNER codieren (der Ordner muss bestehen)
+  --in-place             jede DATEI durch ihre codierte Fassung ersetzen
+  -r, --recursive        mit -o oder --in-place auch Ordner nehmen, mit allem darin;
+                         mit -o entsteht ORDNER/<Ordnername>/… (symbolische
+                         Verknüpfungen und Gerätedateien werden übersprungen)
+  -f, --force            eine vorhandene Ausgabe ohne Nachfrage ersetzen
   -q, --quiet            keine Fortschrittsanzeige
   --threads N            die Blöcke auf N Threads codieren (1 bis 1024; ohne die
                          Option auf so vielen, wie der Rechner Hardware-Threads hat)
   -h, --help             diese Hilfe zeigen
   -V, --version          die Version zeigen
 
-Eine vorhandene AUSGABE wird nur mit -f ersetzt oder wenn die Frage am Terminal mit
+Eine vorhandene Ausgabe wird nur mit -f ersetzt oder wenn die Frage am Terminal mit
 „j“ beantwortet wird. Eine Ausgabedatei entsteht erst, wenn der Lauf gelungen ist;
 ein abgebrochener oder gescheiterter Lauf hinterlässt weder eine halbe Datei noch
 eine beschädigte alte.
 
-Rückgabewert: 0 fertig; 1 Dateifehler oder unvollständige Ausgabe;
-2 falscher Aufruf, abgelehntes Passwort oder abgelehntes Überschreiben.
+Rückgabewert: 0 fertig; 1 Dateifehler oder unvollständige Ausgabe (bei mehreren
+Dateien: bei mindestens einer); 2 falscher Aufruf, abgelehntes Passwort oder
+abgelehntes Überschreiben.
 )";
 }
 

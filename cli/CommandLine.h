@@ -1,4 +1,4 @@
-// The arguments of kalvero-cli, parsed: a command, its options and the two file names.
+// The arguments of kalvero-cli, parsed: a command, its options and the file names.
 #pragma once
 
 #include "BlockCoding.h"
@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kalvero {
 
@@ -25,12 +26,27 @@ struct CommandLine {
     std::optional<std::string> passwordFile;
     std::optional<int> passwordDescriptor;
     std::optional<unsigned> threads; // none: one per hardware thread
-    std::string input;               // "-" is standard input
-    std::string output;              // "-" is standard output
+    // The two-name form.
+    std::string input;  // "-" is standard input
+    std::string output; // "-" is standard output
+    // The forms for several files: each input coded into outputFolder, or in place.
+    std::optional<std::string> outputFolder;
+    bool inPlace = false;
+    bool recursive = false; // inputs may be folders, taken with every file below them
+    std::vector<std::string> inputs;
+
+    bool CodesSeveralFiles() const { return outputFolder || inPlace; }
 };
 
-// `arguments` without the program name. Throws UsageError.
+// `arguments` without the program name; options and names in any order, bundled short
+// options, "--name=value", "--" ending the options. Throws UsageError.
 CommandLine ParseCommandLine(std::span<const std::string> arguments);
+
+// The short reminder under a usage error.
+inline constexpr const char* UsageLine =
+    "Aufruf: kalvero-cli encode|decode [OPTIONEN] EINGABE AUSGABE\n"
+    "       kalvero-cli encode|decode [OPTIONEN] -o ORDNER EINGABE... | --in-place DATEI...\n"
+    "(mehr mit --help)";
 
 // The German --help text.
 std::string HelpText();

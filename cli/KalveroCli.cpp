@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "ErrorText.h"
 #include "FileError.h"
+#include "FileList.h"
 #include "FileSystem.h"
 #include "OutputPlace.h"
 #include "PasswordEncoding.h"
@@ -12,6 +13,7 @@
 #include "ProgressLine.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
+#include "VisibleText.h"
 
 #include <cerrno>
 #include <csignal>
@@ -28,12 +30,8 @@ constexpr const char* standardInputName = "Standardeingabe";
 constexpr const char* standardOutputName = "Standardausgabe";
 
 int Fail(int status, const std::string& message) {
-    std::cerr << "kalvero-cli: " << message << '\n';
+    Say(message);
     return status;
-}
-
-std::string Quoted(const std::string& path) {
-    return "„" + path + "“";
 }
 
 // A descriptor of our own for a standard stream, so that closing it leaves the stream alone.
@@ -45,114 +43,163 @@ int OwnCopy(int descriptor, const char* name) {
     return copy;
 }
 
-// nullopt when the output may be written, with `existing` saying whether the run may replace
-// what stands there at its end; else the exit status of a refused run.
-std::optional<int> RefuseOverwrite(const CommandLine& line, ExistingOutput& existing) {
-    existing = line.force ? ExistingOutput::Replace : ExistingOutput::Refuse;
-    PosixFileSystem files;
-    if (line.force || line.output == "-" || !OutputExists(files, line.output)) {
-        return std::nullopt;
+std::string FileErrorText(const FileError& error) {
+    if (error.Operation() == FileOperation::Open && error.ErrorCode() == ENODEV) {
+        return GermanErrorText(error) + " Ein Gerät wird nur über die Standardeingabe („-“) "
+                                        "gelesen.";
     }
-    std::optional<Terminal> terminal = Terminal::Open();
-    if (!terminal) {
-        return Fail(ExitUsage, "Die Datei " + Quoted(line.output) +
-                                   " existiert schon; mit -f wird sie ersetzt.");
-    }
-    const std::optional<std::string> answer =
-        terminal->Ask("Datei dieses Namens existiert schon. Überschreiben? (j/n) ");
-    if (answer == "j" || answer == "J" || answer == "ja" || answer == "Ja") {
-        existing = ExistingOutput::Replace;
-        return std::nullopt;
-    }
-    return Fail(ExitUsage, "Die Datei " + Quoted(line.output) + " wurde nicht überschrieben.");
+    return GermanErrorText(error);
 }
 
-// Opening a FIFO waits for its reader, and that wait must stay open to Ctrl-C: signals are held
-// back only while a file of our own may come into being unregistered.
-bool OpensWithoutWaiting(const std::string& path) {
+// Nothing or a regular file under the name: a file of our own comes into being there, is
+// flushed to disk before it is kept, and opens without waiting. Opening a FIFO waits for its
+// reader, and that wait must stay open to Ctrl-C: signals are held back only while a file of
+// our own may come into being unregistered.
+bool IsRegularOrNew(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
-int Code(const CommandLine& line) {
-    if (line.output == "-" && ::isatty(STDOUT_FILENO)) {
-        return Fail(ExitUsage, "Die Ausgabe ginge auf ein Terminal; bitte in eine Datei oder "
-                               "eine Pipe umleiten.");
-    }
-    ExistingOutput existing = ExistingOutput::Refuse;
-    if (const std::optional<int> refused = RefuseOverwrite(line, existing)) {
-        return *refused;
-    }
-    // A vanished reader shows as a write error (EPIPE) instead of killing the process, and a
-    // file size limit as a full disk (EFBIG) instead of ending it part way.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-    SignalCleanup cleanup;
-
-    ByteString password;
-    try {
-        password = PasswordBytes(ObtainPassword(line, cleanup));
-    } catch (const PasswordRefused& error) {
-        return Fail(ExitUsage, error.what());
-    } catch (const PasswordError& error) {
-        return Fail(ExitUsage, error.what());
-    }
-
-    const std::string outputName = line.output == "-" ? standardOutputName : line.output;
+int CodeInThisProcess(const FileRun& run, const ByteString& password, ProgressLine& progress,
+                      SignalCleanup& cleanup) {
+    const std::string outputName = run.output == "-" ? standardOutputName : run.output;
     BlockFileCodec codec;
-    if (line.input == "-") {
+    if (run.input == "-") {
         codec.AdoptInput(OwnCopy(STDIN_FILENO, standardInputName), standardInputName);
     } else {
-        codec.OpenInput(line.input);
+        codec.OpenInput(run.input);
     }
-    if (line.output == "-") {
+    const bool ownFile = run.output != "-" && IsRegularOrNew(run.output);
+    if (run.output == "-") {
         codec.AdoptOutput(OwnCopy(STDOUT_FILENO, standardOutputName), standardOutputName);
     } else {
         std::optional<SignalsHeldBack> held;
-        if (OpensWithoutWaiting(line.output)) {
+        if (ownFile) {
             held.emplace();
         }
-        codec.CreateOutput(line.output, OutputMode::ReplaceAtEnd, existing);
+        codec.CreateOutput(run.output, OutputMode::ReplaceAtEnd, run.existing);
         if (const std::optional<TemporaryName> temporary = codec.TemporaryOutput()) {
             cleanup.RegisterTemporaryFile(temporary->folder, temporary->name);
         }
     }
 
-    ProgressLine progress(STDERR_FILENO, !line.quiet && ::isatty(STDERR_FILENO), codec.FileSize(),
-                          cleanup);
+    progress.BeginFile(codec.FileSize(), ownFile);
     try {
-        const RunOutcome outcome = codec.RunBlocks(line.direction, password, progress,
-                                                   line.threads.value_or(AllHardwareThreads));
+        const RunOutcome outcome = codec.RunBlocks(run.direction, password, progress, run.threads);
         // After the rename the hidden name is gone; a late signal's unlink then finds nothing.
         cleanup.ForgetTemporaryFile();
-        progress.Clear();
         if (outcome == RunOutcome::Incomplete) {
+            progress.Clear();
             return Fail(ExitFileError, IncompleteOutputText(outputName));
         }
         return ExitDone;
     } catch (const FileError& error) {
-        progress.Clear();
+        cleanup.ForgetTemporaryFile();
         if (error.Operation() != FileOperation::Changed) {
             throw;
         }
+        progress.Clear();
         return Fail(ExitFileError,
                     GermanErrorText(error) +
-                        (line.output == "-" ? " Was auf der Standardausgabe steht, ist unbrauchbar."
-                                            : " Die Ausgabe wurde verworfen."));
+                        (run.output == "-" ? " Was auf der Standardausgabe steht, ist unbrauchbar."
+                                           : " Die Ausgabe wurde verworfen."));
     }
+}
+
+// The two-name form: INPUT OUTPUT.
+int CodeTwoNames(const CommandLine& line) {
+    // A decoded file is often text, worth reading on the screen; coded bytes are not.
+    if (line.direction == Direction::Encode && line.output == "-" && ::isatty(STDOUT_FILENO)) {
+        return Fail(ExitUsage, "Die Ausgabe ginge auf ein Terminal; bitte in eine Datei oder "
+                               "eine Pipe umleiten.");
+    }
+    const Overwrite overwrite = MayOverwrite(line.output, line.force);
+    switch (overwrite) {
+    case Overwrite::Free:
+    case Overwrite::Allowed:
+        break;
+    case Overwrite::Declined:
+        return Fail(ExitUsage, "Die Datei " + Quoted(line.output) + " wurde nicht überschrieben.");
+    case Overwrite::NoOneToAsk:
+        return Fail(ExitUsage, "Die Datei " + Quoted(line.output) +
+                                   " existiert schon; mit -f wird sie ersetzt.");
+    }
+    IgnoreWriteSignals();
+    SignalCleanup cleanup;
+    const std::optional<ByteString> password = RunPassword(line, cleanup);
+    if (!password) {
+        return ExitUsage;
+    }
+    ProgressLine progress(STDERR_FILENO, !line.quiet && ::isatty(STDERR_FILENO), cleanup);
+    const FileRun run{line.direction, line.input, line.output,
+                      line.threads.value_or(AllHardwareThreads), Replacing(overwrite)};
+    return CodeOneFile(run, *password, progress, cleanup);
 }
 
 } // namespace
 
+void IgnoreWriteSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void Say(const std::string& message) {
+    std::cerr << "kalvero-cli: " << message << std::endl;
+}
+
+std::optional<ByteString> RunPassword(const CommandLine& line, SignalCleanup& cleanup) {
+    try {
+        return PasswordBytes(ObtainPassword(line, cleanup));
+    } catch (const PasswordRefused& error) {
+        Say(error.what());
+    } catch (const PasswordError& error) {
+        Say(error.what());
+    }
+    return std::nullopt;
+}
+
+Overwrite MayOverwrite(const std::string& output, bool force, ProgressLine* progress) {
+    if (force) {
+        return Overwrite::Allowed;
+    }
+    PosixFileSystem files;
+    if (output == "-" || !OutputExists(files, output)) {
+        return Overwrite::Free;
+    }
+    std::optional<Terminal> terminal = Terminal::Open();
+    if (!terminal) {
+        return Overwrite::NoOneToAsk;
+    }
+    if (progress != nullptr) {
+        progress->Clear();
+    }
+    return terminal->AskYesOrNo("Die Datei " + Quoted(output) +
+                                " existiert schon. Überschreiben? (j/N) ")
+               ? Overwrite::Allowed
+               : Overwrite::Declined;
+}
+
+int CodeOneFile(const FileRun& run, const ByteString& password, ProgressLine& progress,
+                SignalCleanup& cleanup) {
+    try {
+        return CodeInThisProcess(run, password, progress, cleanup);
+    } catch (const FileError& error) {
+        progress.Clear();
+        return Fail(error.Operation() == FileOperation::ToTerminal ? ExitUsage : ExitFileError,
+                    FileErrorText(error));
+    }
+}
+
 int RunKalveroCli(std::span<const std::string> arguments) {
     CommandLine line;
+    const auto refuseLine = [](const UsageError& error) {
+        std::cerr << "kalvero-cli: " << error.what() << '\n' << UsageLine << '\n';
+        return ExitUsage;
+    };
     try {
         line = ParseCommandLine(arguments);
     } catch (const UsageError& error) {
-        std::cerr << "kalvero-cli: " << error.what() << '\n'
-                  << "Aufruf: kalvero-cli encode|decode [OPTIONEN] EINGABE AUSGABE "
-                     "(mehr mit --help)\n";
-        return ExitUsage;
+        return refuseLine(error);
     }
     switch (line.action) {
     case CommandLine::Action::Help:
@@ -165,17 +212,12 @@ int RunKalveroCli(std::span<const std::string> arguments) {
         break;
     }
     try {
-        return Code(line);
+        return line.CodesSeveralFiles() ? CodeFileList(line) : CodeTwoNames(line);
+    } catch (const UsageError& error) {
+        return refuseLine(error);
     } catch (const FileError& error) {
-        if (error.Operation() == FileOperation::Open && error.ErrorCode() == ENODEV) {
-            return Fail(ExitFileError, GermanErrorText(error) +
-                                           " Ein Gerät wird nur über die Standardeingabe („-“) "
-                                           "gelesen.");
-        }
-        if (error.Operation() == FileOperation::ToTerminal) {
-            return Fail(ExitUsage, GermanErrorText(error));
-        }
-        return Fail(ExitFileError, GermanErrorText(error));
+        return Fail(error.Operation() == FileOperation::ToTerminal ? ExitUsage : ExitFileError,
+                    FileErrorText(error));
     } catch (const std::exception& error) {
         return Fail(ExitFileError, FailureText(error));
     }

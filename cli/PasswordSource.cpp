@@ -3,8 +3,11 @@
 #include "ByteFile.h"
 #include "FileSystem.h"
 #include "Terminal.h"
+#include "VisibleText.h"
 
 #include <cstdint>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalvero {
 
@@ -18,8 +21,8 @@ std::string FirstLine(ByteFile& file) {
     std::uint8_t byte = 0;
     while (file.Read(std::span(&byte, 1)) == 1 && byte != '\n') {
         if (line.size() == longestLine) {
-            throw PasswordRefused("Die erste Zeile von „" + file.Path() + "“ ist länger als " +
-                                  std::to_string(longestLine) + " Bytes.");
+            throw PasswordRefused("Die erste Zeile von „" + VisibleText(file.Path()) +
+                                  "“ ist länger als " + std::to_string(longestLine) + " Bytes.");
         }
         line.push_back(static_cast<char>(byte));
     }
@@ -35,13 +38,20 @@ std::string AskOnTerminal(Direction direction, SignalCleanup& cleanup) {
         throw PasswordRefused("Kein Terminal für die Passwortabfrage: bitte --password-file "
                               "oder --password-fd angeben.");
     }
-    const std::optional<std::string> first = terminal->ReadHidden("Passwort: ", cleanup);
+    const auto ask = [&](const char* prompt) {
+        std::optional<std::string> typed = terminal->ReadHidden(prompt, longestLine, cleanup);
+        if (typed && typed->size() > longestLine) {
+            throw PasswordRefused("Das Passwort ist länger als " + std::to_string(longestLine) +
+                                  " Bytes.");
+        }
+        return typed;
+    };
+    const std::optional<std::string> first = ask("Passwort: ");
     if (!first) {
         throw PasswordRefused("Kein Passwort eingegeben.");
     }
     if (direction == Direction::Encode) {
-        const std::optional<std::string> second =
-            terminal->ReadHidden("Passwort wiederholen: ", cleanup);
+        const std::optional<std::string> second = ask("Passwort wiederholen: ");
         if (second != first) {
             throw PasswordRefused("Die beiden Passwörter stimmen nicht überein.");
         }
@@ -49,23 +59,41 @@ std::string AskOnTerminal(Direction direction, SignalCleanup& cleanup) {
     return *first;
 }
 
+// Standard input as the input and again, under another name, as the password's source: the
+// two would take each other's bytes from one stream.
+void RefuseSharedStream(const CommandLine& line, ByteFile& file) {
+    struct stat input {};
+    if (line.input != "-" || ::fstat(STDIN_FILENO, &input) != 0) {
+        return;
+    }
+    const struct stat password = file.Status();
+    const bool stream =
+        S_ISFIFO(password.st_mode) || S_ISSOCK(password.st_mode) || S_ISCHR(password.st_mode);
+    if (stream && password.st_dev == input.st_dev && password.st_ino == input.st_ino) {
+        throw PasswordRefused("Das Passwort und die EINGABE „-“ kämen beide aus der "
+                              "Standardeingabe.");
+    }
+}
+
+std::string PasswordFromFile(const CommandLine& line, ByteFile file) {
+    RefuseSharedStream(line, file);
+    std::string password = FirstLine(file);
+    file.Close();
+    return password;
+}
+
 } // namespace
 
 std::string ObtainPassword(const CommandLine& line, SignalCleanup& cleanup) {
     PosixFileSystem files;
     if (line.passwordFile) {
-        ByteFile file = ByteFile::OpenForReading(files, *line.passwordFile);
-        std::string password = FirstLine(file);
-        file.Close();
-        return password;
+        return PasswordFromFile(line, ByteFile::OpenForReading(files, *line.passwordFile));
     }
     if (line.passwordDescriptor) {
         // The descriptor was handed to this process for the password alone.
-        ByteFile file(files, *line.passwordDescriptor,
-                      "Dateideskriptor " + std::to_string(*line.passwordDescriptor));
-        std::string password = FirstLine(file);
-        file.Close();
-        return password;
+        const int descriptor = *line.passwordDescriptor;
+        return PasswordFromFile(
+            line, ByteFile(files, descriptor, "Dateideskriptor " + std::to_string(descriptor)));
     }
     return AskOnTerminal(line.direction, cleanup);
 }

@@ -1,5 +1,6 @@
 #include "ProgressLine.h"
 
+#include "BlockFileCodec.h"
 #include "Terminal.h"
 
 #include <algorithm>
@@ -11,6 +12,9 @@ namespace kalvero {
 
 namespace {
 
+// A run shorter than this shows nothing; over this time the rate is known well enough to
+// tell the time left.
+constexpr double firstFrameAfter = 1.0;
 constexpr auto redrawInterval = std::chrono::milliseconds(200);
 constexpr double mebibyte = 1024.0 * 1024.0;
 
@@ -36,33 +40,60 @@ std::string Duration(double seconds) {
     return text;
 }
 
+std::string Percent(int percent) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%3d %%", percent);
+    return text;
+}
+
 } // namespace
 
-std::string ProgressText(int percent, std::int64_t bytesDone, std::int64_t fileSize,
-                         double seconds) {
-    const double rate = seconds > 0 ? static_cast<double>(bytesDone) / mebibyte / seconds : 0;
-    std::string text;
-    if (fileSize >= 0) {
-        char head[16];
-        std::snprintf(head, sizeof head, "%3d %%", percent);
-        text = head;
+std::string ProgressText(const ProgressState& state) {
+    std::string text = state.file.empty() ? "" : state.file + "   ";
+    if (state.fileSize >= 0) {
+        text += Percent(state.percent);
     } else {
-        text = WithComma(static_cast<double>(bytesDone) / mebibyte) + " MiB";
+        text += WithComma(static_cast<double>(state.bytesDone) / mebibyte) + " MiB";
     }
+    if (state.wholePercent >= 0) {
+        text += "   gesamt " + std::to_string(state.wholePercent) + " %";
+    }
+    if (state.writingToDisk) {
+        return text + "   wird auf den Datenträger geschrieben …";
+    }
+    const double rate =
+        state.seconds > 0 ? static_cast<double>(state.bytesCoded) / mebibyte / state.seconds : 0;
     text += "   " + WithComma(rate) + " MiB/s";
-    if (fileSize >= 0 && rate > 0) {
-        const double left = static_cast<double>(fileSize - bytesDone) / mebibyte / rate;
-        text += "   noch " + Duration(std::max(left, 0.0));
+    const std::int64_t left = state.wholePercent >= 0 ? state.wholeLeft
+                              : state.fileSize >= 0   ? state.fileSize - state.bytesDone
+                                                      : -1;
+    if (left >= 0 && rate > 0 && state.seconds >= firstFrameAfter) {
+        text += "   noch " + Duration(std::max(static_cast<double>(left) / mebibyte / rate, 0.0));
     }
     return text;
 }
 
-ProgressLine::ProgressLine(int descriptor, bool shown, std::int64_t fileSize,
-                           SignalCleanup& cleanup)
-    : descriptor_(descriptor), shown_(shown), fileSize_(fileSize), cleanup_(cleanup) {}
+ProgressLine::ProgressLine(int descriptor, bool shown, SignalCleanup& cleanup, int fileCount,
+                           std::int64_t wholeSize)
+    : descriptor_(descriptor), shown_(shown), cleanup_(cleanup), fileCount_(fileCount),
+      wholeSize_(wholeSize) {}
 
 ProgressLine::~ProgressLine() {
     Clear();
+}
+
+void ProgressLine::NextFile(int number, const std::string& name, std::int64_t wholeBefore) {
+    number_ = number;
+    name_ = name;
+    wholeBefore_ = wholeBefore;
+    BeginFile(-1, false);
+}
+
+void ProgressLine::BeginFile(std::int64_t fileSize, bool flushed) {
+    fileSize_ = fileSize;
+    flushed_ = flushed;
+    percent_ = 0;
+    bytes_ = 0;
 }
 
 void ProgressLine::ProcessEvents() {
@@ -70,13 +101,34 @@ void ProgressLine::ProcessEvents() {
         return;
     }
     const Clock::time_point now = Clock::now();
-    // The first block shows the line at once; later ones only as often as the eye follows.
-    if (drawn_ && now - lastDrawn_ < redrawInterval) {
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    // Read in full (an input of unknown size reports 100 only at its end): what follows is
+    // the flush of the output, which a frame drawn now stands for.
+    const bool writingToDisk =
+        flushed_ && percent_ == 100 && (fileSize_ < 0 || bytes_ >= fileSize_);
+    if (seconds < firstFrameAfter ||
+        (drawn_ && now - lastDrawn_ < redrawInterval && !writingToDisk)) {
         return;
     }
     lastDrawn_ = now;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    Draw("\r\033[K" + ProgressText(percent_, bytes_, fileSize_, seconds));
+    ProgressState state;
+    state.percent = percent_;
+    state.bytesDone = bytes_;
+    state.fileSize = fileSize_;
+    state.seconds = seconds;
+    state.bytesCoded = coded_;
+    state.writingToDisk = writingToDisk;
+    if (fileCount_ > 1) {
+        char counter[32];
+        std::snprintf(counter, sizeof counter, "[%d/%d] ", number_, fileCount_);
+        state.file = counter + name_;
+        if (wholeSize_ >= 0) {
+            const std::int64_t done = std::min(wholeBefore_ + bytes_, wholeSize_);
+            state.wholePercent = ProgressPercent(done, wholeSize_);
+            state.wholeLeft = wholeSize_ - done;
+        }
+    }
+    Draw("\r\033[K" + ProgressText(state));
 }
 
 void ProgressLine::Clear() {

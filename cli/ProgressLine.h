@@ -1,5 +1,6 @@
 // kalvero-cli's observer: a one-line progress display on a terminal's standard error
-// (percentage, MiB/s, time left) that vanishes at the end.
+// (percentage, MiB/s, time left; with several files also the file and the whole) that appears
+// only once a run takes noticeable time and vanishes at the end.
 #pragma once
 
 #include "CodecObserver.h"
@@ -11,22 +12,52 @@
 
 namespace kalvero {
 
+// What one frame of the line shows. Sizes < 0: unknown.
+struct ProgressState {
+    int percent = 0;            // of the file in hand
+    std::int64_t bytesDone = 0; // of the file in hand
+    std::int64_t fileSize = -1;
+    double seconds = 0;          // since the run began
+    std::int64_t bytesCoded = 0; // in this run so far, every file counted
+    bool writingToDisk = false;  // the file is read in full and its output goes to disk
+    // With several files: "[2/5] brief.txt" and the share of the whole.
+    std::string file;
+    int wholePercent = -1;
+    std::int64_t wholeLeft = -1; // bytes still to code, the file in hand included
+};
+
+// The text of a frame: "  42 %   31,5 MiB/s   noch 0:12"; without a known size the bytes
+// done take the percentage's place and the time left is left out, as it is until a second
+// has passed. While the output goes to disk: " 100 %   wird auf den Datenträger geschrieben …".
+std::string ProgressText(const ProgressState& state);
+
 class ProgressLine final : public CodecObserver {
   public:
-    // Draws on `descriptor` only when `shown`; else it only counts. `fileSize` < 0: unknown.
-    ProgressLine(int descriptor, bool shown, std::int64_t fileSize, SignalCleanup& cleanup);
+    // Draws on `descriptor` only when `shown`; else it only counts. `fileCount` files of
+    // `wholeSize` bytes together (< 0: unknown) make up the run.
+    ProgressLine(int descriptor, bool shown, SignalCleanup& cleanup, int fileCount = 1,
+                 std::int64_t wholeSize = -1);
     ~ProgressLine() override;
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
+    // With several files, the next one: its number (from 1), its name as shown, and the
+    // bytes of the files before it.
+    void NextFile(int number, const std::string& name, std::int64_t wholeBefore);
+    // The file's input is open: its size (< 0: unknown), and whether its output is flushed to
+    // disk after the last block.
+    void BeginFile(std::int64_t fileSize, bool flushed);
+
     void ShowProgress(int percent) override { percent_ = percent; }
     void ShowForeColor(const Colour&) override {}
     void ShowBlock(const ByteString& sourceText, const ByteString&) override {
-        bytes_ += static_cast<std::int64_t>(sourceText.size());
+        const auto n = static_cast<std::int64_t>(sourceText.size());
+        bytes_ += n;
+        coded_ += n;
     }
     void ProcessEvents() override;
 
-    // Removes the line, leaving the terminal as it was before the run.
+    // Removes the line, leaving the terminal as it was; the next frame draws it again.
     void Clear();
 
   private:
@@ -36,18 +67,20 @@ class ProgressLine final : public CodecObserver {
 
     int descriptor_;
     bool shown_;
-    std::int64_t fileSize_;
     SignalCleanup& cleanup_;
+    int fileCount_;
+    std::int64_t wholeSize_;
+    std::string name_;
+    int number_ = 1;
+    std::int64_t fileSize_ = -1;
+    bool flushed_ = false;
+    std::int64_t wholeBefore_ = 0;
     int percent_ = 0;
     std::int64_t bytes_ = 0;
+    std::int64_t coded_ = 0;
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastDrawn_ = start_;
     bool drawn_ = false;
 };
-
-// The text of the line: "  42 %   31,5 MiB/s   noch 0:12"; without a known size the bytes
-// done take the percentage's place and the time left is left out.
-std::string ProgressText(int percent, std::int64_t bytesDone, std::int64_t fileSize,
-                         double seconds);
 
 } // namespace kalvero

@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <termios.h>
@@ -7,6 +9,35 @@
 #include <utility>
 
 namespace kalvero {
+
+namespace {
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// A control character of `settings`, or -1 when it is switched off.
+int Special(const termios& settings, int index) {
+    const cc_t c = settings.c_cc[index];
+    return c == _POSIX_VDISABLE ? -1 : c;
+}
+
+} // namespace
+
+std::optional<bool> YesOrNo(const std::string& answer) {
+    const auto first = answer.find_first_not_of(" \t\r");
+    const auto last = answer.find_last_not_of(" \t\r");
+    std::string word = first == std::string::npos ? "" : answer.substr(first, last - first + 1);
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (word == "j" || word == "ja" || word == "y" || word == "yes") {
+        return true;
+    }
+    if (word.empty() || word == "n" || word == "nein" || word == "no") {
+        return false;
+    }
+    return std::nullopt;
+}
 
 std::optional<Terminal> Terminal::Open() {
     const int descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -61,28 +92,80 @@ std::optional<std::string> Terminal::ReadLine() {
     }
 }
 
-std::optional<std::string> Terminal::ReadHidden(const std::string& prompt, SignalCleanup& cleanup) {
+std::optional<std::string> Terminal::ReadCharacters(std::size_t longest, const termios& settings) {
+    const int erase = Special(settings, VERASE);
+    const int kill = Special(settings, VKILL);
+    const int end = Special(settings, VEOF);
+    std::string line;
+    bool tooLong = false;
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(descriptor_, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        const int typed = static_cast<unsigned char>(c);
+        if (n <= 0 || c == '\n' || c == '\r' || typed == end) {
+            if (tooLong) {
+                line.resize(longest + 1);
+            } else if (line.empty() && c != '\n' && c != '\r') {
+                return std::nullopt;
+            }
+            return line;
+        }
+        if (typed == erase || c == '\b' || c == '\177') {
+            // One character, however many bytes it takes in UTF-8.
+            while (!line.empty() && IsContinuation(line.back())) {
+                line.pop_back();
+            }
+            if (!line.empty()) {
+                line.pop_back();
+            }
+        } else if (typed == kill) {
+            line.clear();
+            tooLong = false;
+        } else if (line.size() <= longest) {
+            line.push_back(c);
+        } else {
+            tooLong = true; // read on to the line's end, so nothing of it is left for later
+        }
+    }
+}
+
+std::optional<std::string> Terminal::ReadHidden(const std::string& prompt, std::size_t longest,
+                                                SignalCleanup& cleanup) {
     termios saved{};
-    const bool canHide = ::tcgetattr(descriptor_, &saved) == 0;
-    if (canHide) {
-        cleanup.RegisterTerminal(descriptor_, saved);
-        termios hidden = saved;
-        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        hidden.c_lflag |= ECHONL;
-        ::tcsetattr(descriptor_, TCSAFLUSH, &hidden);
+    if (::tcgetattr(descriptor_, &saved) != 0) {
+        Show(prompt);
+        return ReadLine();
     }
+    cleanup.RegisterTerminal(descriptor_, saved);
+    // Without the canonical mode the terminal keeps no line of its own, whose length it limits;
+    // the signal characters still work.
+    termios hidden = saved;
+    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+    hidden.c_cc[VMIN] = 1;
+    hidden.c_cc[VTIME] = 0;
+    ::tcsetattr(descriptor_, TCSAFLUSH, &hidden);
     Show(prompt);
-    std::optional<std::string> line = ReadLine();
-    if (canHide) {
-        ::tcsetattr(descriptor_, TCSAFLUSH, &saved);
-        cleanup.ForgetTerminal();
-    }
+    std::optional<std::string> line = ReadCharacters(longest, saved);
+    Show("\n");
+    ::tcsetattr(descriptor_, TCSAFLUSH, &saved);
+    cleanup.ForgetTerminal();
     return line;
 }
 
-std::optional<std::string> Terminal::Ask(const std::string& question) {
-    Show(question);
-    return ReadLine();
+bool Terminal::AskYesOrNo(const std::string& question) {
+    for (;;) {
+        Show(question);
+        const std::optional<std::string> answer = ReadLine();
+        if (!answer) {
+            return false;
+        }
+        if (const std::optional<bool> yes = YesOrNo(*answer)) {
+            return *yes;
+        }
+    }
 }
 
 } // namespace kalvero

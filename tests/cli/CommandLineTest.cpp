@@ -19,15 +19,55 @@ TEST(ParseCommandLine, TakesOptionsBeforeBetweenAndAfterTheFiles) {
     EXPECT_FALSE(line.passwordFile);
     EXPECT_EQ(line.input, "in");
     EXPECT_EQ(line.output, "out");
+    EXPECT_FALSE(line.CodesSeveralFiles());
 }
 
-TEST(ParseCommandLine, AcceptsAValueAfterAnEqualsSignAndDashesAsStreams) {
-    const CommandLine line = Parse({"encode", "--password-file=a=b", "-", "-"});
-    EXPECT_EQ(line.direction, Direction::Encode);
-    EXPECT_EQ(line.passwordFile, "a=b");
-    EXPECT_EQ(line.input, "-");
-    EXPECT_EQ(line.output, "-");
-    EXPECT_FALSE(line.force);
+TEST(ParseCommandLine, TakesOptionsAsGnuToolsDo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool force;
+        bool quiet;
+        std::string input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"bundled", {"encode", "-fq", "in", "out"}, true, true, "in", "out"},
+        {"bundled_reversed", {"encode", "in", "-qf", "out"}, true, true, "in", "out"},
+        {"long_after_names",
+         {"encode", "in", "out", "--quiet", "--force"},
+         true,
+         true,
+         "in",
+         "out"},
+        {"option_before_command", {"-f", "encode", "in", "out"}, true, false, "in", "out"},
+        {"unique_prefix", {"encode", "--for", "in", "out"}, true, false, "in", "out"},
+        {"double_dash_ends_options",
+         {"encode", "--", "-f", "--help"},
+         false,
+         false,
+         "-f",
+         "--help"},
+        {"double_dash_after_one_name", {"encode", "-q", "a", "--", "-q"}, false, true, "a", "-q"},
+        {"dashes_are_streams", {"decode", "-", "-"}, false, false, "-", "-"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = Parse(c.arguments);
+        EXPECT_EQ(line.action, CommandLine::Action::Code) << c.name;
+        EXPECT_EQ(line.force, c.force) << c.name;
+        EXPECT_EQ(line.quiet, c.quiet) << c.name;
+        EXPECT_EQ(line.input, c.input) << c.name;
+        EXPECT_EQ(line.output, c.output) << c.name;
+    }
+}
+
+TEST(ParseCommandLine, TakesValuesAttachedOrSeparate) {
+    EXPECT_EQ(Parse({"encode", "--password-file=a=b", "-", "-"}).passwordFile, "a=b");
+    EXPECT_EQ(Parse({"encode", "--password-file", "-f", "in", "out"}).passwordFile, "-f");
+    EXPECT_EQ(Parse({"encode", "--password-fd=3", "in", "out"}).passwordDescriptor, 3);
+    EXPECT_EQ(Parse({"encode", "-oziel", "a", "b"}).outputFolder, "ziel");
+    EXPECT_EQ(Parse({"encode", "-ro", "ziel", "a"}).outputFolder, "ziel");
+    EXPECT_EQ(Parse({"encode", "a", "--output-folder=ziel"}).outputFolder, "ziel");
 }
 
 TEST(ParseCommandLine, TakesAThreadCountInEitherSpelling) {
@@ -37,43 +77,92 @@ TEST(ParseCommandLine, TakesAThreadCountInEitherSpelling) {
     EXPECT_EQ(Parse({"decode", "--threads", "1024", "in", "out"}).threads, MaxThreads);
 }
 
-TEST(ParseCommandLine, DoubleDashMakesEverythingAfterItAFileName) {
-    const CommandLine line = Parse({"encode", "--", "-f", "--help"});
-    EXPECT_EQ(line.action, CommandLine::Action::Code);
-    EXPECT_FALSE(line.force);
-    EXPECT_EQ(line.input, "-f");
-    EXPECT_EQ(line.output, "--help");
+TEST(ParseCommandLine, TakesSeveralFilesForAFolderOrInPlace) {
+    const CommandLine toFolder = Parse({"encode", "a", "-o", "ziel", "b", "-r", "c"});
+    EXPECT_TRUE(toFolder.CodesSeveralFiles());
+    EXPECT_EQ(toFolder.outputFolder, "ziel");
+    EXPECT_TRUE(toFolder.recursive);
+    EXPECT_FALSE(toFolder.inPlace);
+    EXPECT_EQ(toFolder.inputs, (std::vector<std::string>{"a", "b", "c"}));
+
+    const CommandLine inPlace = Parse({"decode", "--in-place", "nur-eine"});
+    EXPECT_TRUE(inPlace.CodesSeveralFiles());
+    EXPECT_TRUE(inPlace.inPlace);
+    EXPECT_FALSE(inPlace.outputFolder);
+    EXPECT_EQ(inPlace.inputs, (std::vector<std::string>{"nur-eine"}));
+
+    EXPECT_EQ(Parse({"encode", "--recursive", "--in-place", "--", "-x"}).inputs,
+              (std::vector<std::string>{"-x"}));
 }
 
 TEST(ParseCommandLine, HelpAndVersionNeedNothingElse) {
     EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::Help);
     EXPECT_EQ(Parse({"encode", "-h"}).action, CommandLine::Action::Help);
+    EXPECT_EQ(Parse({"-qh"}).action, CommandLine::Action::Help);
     EXPECT_EQ(Parse({"-V"}).action, CommandLine::Action::Version);
     EXPECT_EQ(Parse({"--version", "--schnell"}).action, CommandLine::Action::Version);
 }
 
-TEST(ParseCommandLine, RefusesMalformedLines) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"encode"},
-        {"encode", "in"},
-        {"encode", "in", "out", "more"},
-        {"mix", "in", "out"},
-        {"encode", "-x", "in", "out"},
-        {"encode", "--password-fd", "-1", "in", "out"},
-        {"encode", "--password-fd", "3x", "in", "out"},
-        {"encode", "in", "out", "--password-fd"},
-        {"encode", "--password-file", "p", "--password-fd", "3", "in", "out"},
-        {"encode", "--quiet=1", "in", "out"},
-        {"encode", "--threads", "0", "in", "out"},
-        {"encode", "--threads", "1025", "in", "out"},
-        {"encode", "--threads", "-2", "in", "out"},
-        {"encode", "--threads=", "in", "out"},
-        {"encode", "--threads", "4x", "in", "out"},
-        {"encode", "in", "out", "--threads"},
+// Each malformed line is refused with a German message that names what is wrong.
+TEST(ParseCommandLine, RefusesMalformedLinesSayingWhy) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } cases[] = {
+        {{}, "Es fehlt der Befehl"},
+        {{"encode"}, "genau zwei Dateinamen"},
+        {{"encode", "in"}, "genau zwei Dateinamen"},
+        {{"encode", "in", "out", "more"}, "genau zwei Dateinamen"},
+        {{"mix", "in", "out"}, "Unbekannter Befehl „mix“"},
+        {{"encode", "-x", "in", "out"}, "Unbekannte Option „-x“"},
+        {{"encode", "-fx", "in", "out"}, "Unbekannte Option „-x“"},
+        {{"encode", "-xf", "in", "out"}, "Unbekannte Option „-x“"},
+        {{"encode", "--quiet", "-xf", "in", "out"}, "Unbekannte Option „-x“"},
+        {{"encode", "--schnell", "in", "out"}, "Unbekannte Option „--schnell“"},
+        {{"encode", "--schnell=ja", "in", "out"}, "Unbekannte Option „--schnell=ja“"},
+        {{"encode", "--password", "p", "in", "out"}, "„--password“ ist mehrdeutig"},
+        {{"encode", "--password-fd", "-1", "in", "out"}, "nicht „-1“"},
+        {{"encode", "--password-fd", "3x", "in", "out"}, "nicht „3x“"},
+        {{"encode", "in", "out", "--password-fd"}, "Der Option --password-fd fehlt ihr Wert"},
+        {{"encode", "in", "out", "--password-file"}, "Der Option --password-file fehlt"},
+        {{"encode", "a", "-o"}, "Der Option -o fehlt ihr Wert"},
+        {{"encode", "a", "--output-folder"}, "Der Option --output-folder fehlt ihr Wert"},
+        {{"encode", "--password-file", "p", "--password-fd", "3", "in", "out"},
+         "schließen einander aus"},
+        {{"encode", "--quiet=1", "in", "out"}, "Die Option --quiet nimmt keinen Wert"},
+        {{"encode", "--in-place=1", "a"}, "Die Option --in-place nimmt keinen Wert"},
+        {{"encode", "--threads", "0", "in", "out"}, "--threads erwartet"},
+        {{"encode", "--threads", "1025", "in", "out"}, "--threads erwartet"},
+        {{"encode", "--threads", "-2", "in", "out"}, "--threads erwartet"},
+        {{"encode", "--threads=", "in", "out"}, "--threads erwartet"},
+        {{"encode", "--threads", "4x", "in", "out"}, "--threads erwartet"},
+        {{"encode", "in", "out", "--threads"}, "fehlt ihr Wert"},
+        {{"encode", "--password-fd", "0", "-", "out"}, "lesen beide die Standardeingabe"},
+        {{"decode", "-", "out", "--password-fd=0"}, "lesen beide die Standardeingabe"},
+        {{"encode", "-o", "ziel"}, "Es fehlen die Eingaben"},
+        {{"encode", "--in-place"}, "Es fehlen die Dateien"},
+        {{"encode", "-o", "ziel", "--in-place", "a"}, "schließen einander aus"},
+        {{"encode", "-r", "a", "b"}, "-r verlangt"},
+        {{"encode", "-o", "ziel", "a", "-"}, "„-“ geht nur in der Form EINGABE AUSGABE"},
+        {{"encode", "--in-place", "-"}, "„-“ geht nur"},
+        {{"encode", "-o", "", "a"}, "-o erwartet einen Ordner"},
+        {{"encode", "-\033]0;x\007", "in", "out"}, "„-\\033“"},
+        {{"\033[2J", "in", "out"}, "Unbekannter Befehl „\\033[2J“"},
+        {{"encode", "--\033[2J\n", "in", "out"}, "„--\\033[2J\\n“"},
+        {{"encode", "--threads", "\x9b", "in", "out"}, "nicht „\\x9b“"},
     };
-    for (const auto& arguments : cases) {
-        EXPECT_THROW(Parse(arguments), UsageError) << ::testing::PrintToString(arguments);
+    for (const auto& c : cases) {
+        try {
+            Parse(c.arguments);
+            ADD_FAILURE() << ::testing::PrintToString(c.arguments) << " accepted";
+        } catch (const UsageError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.says), std::string::npos)
+                << ::testing::PrintToString(c.arguments) << ": " << message;
+            for (const char control : {'\033', '\n', '\007'}) {
+                EXPECT_EQ(message.find(control), std::string::npos) << message;
+            }
+        }
     }
 }
 

@@ -174,7 +174,7 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
         {"no_password_source_decode", {"decode", plainPath, fresh}, "Kein Terminal"},
         {"password_outside_windows_1252",
          {"encode", "-f", "--password-file", badPassword, plainPath, existing},
-         "„Ω“"},
+         "darstellbar ist: U+03A9."},
         {"unknown_option", {"encode", "--schnell", plainPath, fresh}, "--schnell"},
         {"unknown_command", {"verschluesseln", plainPath, fresh}, "verschluesseln"},
         {"no_command", {}, "encode"},
@@ -190,6 +190,14 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
          "--password-file"},
         {"descriptor_not_a_number", {"encode", "--password-fd", "x", plainPath, fresh}, "„x“"},
         {"value_for_a_flag", {"encode", "--force=yes", plainPath, fresh}, "--force"},
+        {"bundled_flag_unknown", {"encode", "-fz", plainPath, fresh}, "„-z“"},
+        {"password_and_input_both_descriptor_0",
+         {"encode", "--password-fd", "0", "-", fresh},
+         "lesen beide die Standardeingabe"},
+        {"password_and_input_both_standard_input",
+         {"encode", "--password-file", "/dev/stdin", "-", fresh},
+         "kämen beide aus der Standardeingabe"},
+        {"hostile_command", {"\033]0;owned\007", plainPath, fresh}, "„\\033]0;owned\\007“"},
     };
     for (const Case& c : cases) {
         WriteBytes(existing, old);
@@ -214,6 +222,7 @@ TEST_F(KalveroCliTest, FileErrorsNameFileOperationAndReason) {
     const std::string missing = folder.File("missing");
     const std::string fresh = folder.File("fresh");
     const std::string noFolder = folder.File("no-such-folder/out");
+    const std::string hostile = folder.File("\033]0;owned\007\033[2J\nkalvero-cli: fertig\x9b");
     const Case cases[] = {
         {"missing_input", Args("encode", missing, fresh),
          "Die Datei „" + missing + "“ konnte nicht geöffnet werden: Die Datei oder ein Ordner"},
@@ -224,6 +233,9 @@ TEST_F(KalveroCliTest, FileErrorsNameFileOperationAndReason) {
          "Die Datei „" + noFolder + "“ konnte nicht angelegt werden"},
         {"input_is_a_folder", Args("decode", folder.Path().string(), fresh),
          "konnte nicht gelesen werden: Das ist ein Ordner"},
+        {"hostile_name", Args("encode", hostile, fresh),
+         "Die Datei „" + folder.Path().string() +
+             "/\\033]0;owned\\007\\033[2J\\nkalvero-cli: fertig\\x9b“ konnte nicht geöffnet"},
         {"full_disk",
          {"encode", "-f", "--password-file", passwordFile, plainPath, "/dev/full"},
          "In die Datei „/dev/full“ konnte nicht geschrieben werden: Auf dem Datenträger ist kein "
@@ -235,6 +247,7 @@ TEST_F(KalveroCliTest, FileErrorsNameFileOperationAndReason) {
         EXPECT_EQ(result.exitCode, 1) << c.name << ": " << result.err;
         EXPECT_EQ(result.err.rfind("kalvero-cli: ", 0), 0u) << c.name << ": " << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err.find_first_of("\033\007\x9b"), std::string::npos) << c.name;
         EXPECT_EQ(folder.Entries(), entries) << c.name;
     }
 }
@@ -308,8 +321,10 @@ TEST_F(KalveroCliTest, HelpAndVersion) {
         const auto result = RunCli({help});
         EXPECT_EQ(result.exitCode, 0);
         const std::string text(result.out.begin(), result.out.end());
-        EXPECT_NE(text.find("Aufruf: kalvero-cli encode [OPTIONEN] EINGABE AUSGABE"),
+        EXPECT_NE(text.find("Aufruf: kalvero-cli encode|decode [OPTIONEN] EINGABE AUSGABE"),
                   std::string::npos);
+        EXPECT_NE(text.find("-o ORDNER EINGABE..."), std::string::npos);
+        EXPECT_NE(text.find("stammt von 1998, hat keine Prüfsumme"), std::string::npos);
         EXPECT_NE(text.find("--password-file"), std::string::npos);
         EXPECT_EQ(result.err, "");
     }
@@ -365,6 +380,52 @@ TEST_F(KalveroCliTest, OnATerminalThePasswordIsAskedTwiceWithoutEcho) {
     EXPECT_EQ(ReadBytes(back), plain);
 }
 
+// Typed without the terminal's own line, whose length is limited: a password as long as a
+// password file's first line may be is taken whole, and erasing still works.
+TEST_F(KalveroCliTest, OnATerminalATypedPasswordIsTakenWholeAndCanBeCorrected) {
+    std::string euros;
+    for (int i = 0; i < 64 * 1024; ++i) {
+        euros += "€";
+    }
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string sameAs;
+    };
+    const Case cases[] = {
+        {"64_Ki_letters", std::string(64 * 1024, 'k'), std::string(64 * 1024, 'k')},
+        {"64_Ki_euro_signs", euros, euros},
+        {"erase", "geheimx\177", "geheim"},
+        {"erase_with_backspace", "geheimx\b", "geheim"},
+        {"erase_a_two_byte_character", "geheiö\177m", "geheim"},
+        {"erase_a_three_byte_character", "gehe€\177\177eim", "geheim"},
+        {"erase_more_than_typed", "x\177\177\177geheim", "geheim"},
+        {"kill_the_line", "falsch\025geheim", "geheim"},
+    };
+    // A long password makes a pass per byte: a short file keeps that quick.
+    WriteBytes(codedPath, PatternBytes(7, 3));
+    const std::string back = folder.File("back");
+    for (const Case& c : cases) {
+        WriteBytes(passwordFile, ToByteString(c.sameAs + "\n"));
+        const auto expected = RunCli(Args("decode", codedPath, "-"));
+        ASSERT_EQ(expected.exitCode, 0) << c.name << expected.err;
+        std::filesystem::remove(back);
+        const auto typed =
+            RunOnTerminal({"decode", codedPath, back}, {{"Passwort: ", c.typed + "\n"}});
+        ASSERT_EQ(typed.exitCode, 0) << c.name << typed.screen.substr(0, 500);
+        EXPECT_EQ(ReadBytes(back), expected.out) << c.name;
+    }
+
+    std::filesystem::remove(back);
+    const auto tooLong =
+        RunOnTerminal({"decode", codedPath, back}, {{"Passwort: ", euros + "x\n"}});
+    EXPECT_EQ(tooLong.exitCode, 2) << tooLong.screen.substr(0, 500);
+    EXPECT_NE(tooLong.screen.find("kalvero-cli: Das Passwort ist länger als 196608 Bytes."),
+              std::string::npos)
+        << tooLong.screen.substr(0, 500);
+    EXPECT_FALSE(std::filesystem::exists(back));
+}
+
 TEST_F(KalveroCliTest, OnATerminalTwoDifferentPasswordsAreRefused) {
     const auto result =
         RunOnTerminal({"encode", plainPath, codedPath},
@@ -376,34 +437,100 @@ TEST_F(KalveroCliTest, OnATerminalTwoDifferentPasswordsAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(codedPath));
 }
 
-TEST_F(KalveroCliTest, OnATerminalAnExistingOutputIsReplacedOnlyAfterJ) {
-    const char* question = "Datei dieses Namens existiert schon. Überschreiben?";
-    for (const char* answer : {"n\n", "\n", "ja nein\n"}) {
+TEST_F(KalveroCliTest, OnATerminalTheOverwriteQuestionTakesYesAndNoInBothLanguages) {
+    const std::string question =
+        "Die Datei „" + codedPath + "“ existiert schon. Überschreiben? (j/N) ";
+    struct Case {
+        std::vector<std::string> answers; // each typed after the question shows again
+        bool replaced;
+    };
+    const Case cases[] = {
+        {{"j"}, true},
+        {{"J"}, true},
+        {{"ja"}, true},
+        {{"JA"}, true},
+        {{"y"}, true},
+        {{"Yes"}, true},
+        {{"YES"}, true},
+        {{" ja "}, true},
+        {{""}, false},
+        {{"n"}, false},
+        {{"N"}, false},
+        {{"nein"}, false},
+        {{"Nein"}, false},
+        {{"no"}, false},
+        {{"NO"}, false},
+        {{"vielleicht", "j"}, true},
+        {{"ja nein", "n"}, false},
+        {{"jein", "x", "YES"}, true},
+    };
+    const ByteString coded = CodecOutput(Direction::Encode, "geheim", plainPath);
+    for (const Case& c : cases) {
+        const std::string name = ::testing::PrintToString(c.answers);
         WriteBytes(codedPath, ToByteString("old"));
-        const auto refused =
-            RunOnTerminal(Args("encode", plainPath, codedPath), {{question, answer}});
-        EXPECT_EQ(refused.exitCode, 2) << answer << refused.screen;
-        EXPECT_EQ(ReadBytes(codedPath), ToByteString("old")) << answer;
+        std::vector<testing::TerminalStep> steps;
+        for (const std::string& answer : c.answers) {
+            steps.push_back({question, answer + "\n"});
+        }
+        const auto result = RunOnTerminal(Args("encode", plainPath, codedPath), steps);
+        EXPECT_EQ(result.exitCode, c.replaced ? 0 : 2) << name << result.screen;
+        EXPECT_EQ(ReadBytes(codedPath), c.replaced ? coded : ToByteString("old")) << name;
+        std::size_t asked = 0;
+        for (auto at = result.screen.find(question); at != std::string::npos;
+             at = result.screen.find(question, at + 1)) {
+            ++asked;
+        }
+        EXPECT_EQ(asked, c.answers.size()) << name << result.screen;
+        if (!c.replaced) {
+            EXPECT_NE(result.screen.find("wurde nicht überschrieben"), std::string::npos) << name;
+        }
     }
-    const auto accepted = RunOnTerminal(Args("encode", plainPath, codedPath), {{question, "j\n"}});
-    ASSERT_EQ(accepted.exitCode, 0) << accepted.screen;
-    EXPECT_EQ(ReadBytes(codedPath), CodecOutput(Direction::Encode, "geheim", plainPath));
 }
 
-TEST_F(KalveroCliTest, CodedBytesNeverGoToATerminal) {
+TEST_F(KalveroCliTest, CodedBytesNeverGoToATerminalButDecodedOnesMay) {
     const auto result = RunOnTerminal(Args("encode", plainPath, "-"), {});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.screen.find("kalvero-cli: Die Ausgabe ginge auf ein Terminal"),
               std::string::npos)
         << result.screen;
+
+    const std::string text = "Lieber Hans,\nes geht mir gut.\n";
+    WriteBytes(plainPath, ToByteString(text));
+    ASSERT_EQ(RunCli(Args("encode", plainPath, codedPath)).exitCode, 0);
+    const auto decoded = RunOnTerminal(Args("decode", codedPath, "-"), {});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.screen;
+    // The terminal shows each line feed as a carriage return and a line feed.
+    EXPECT_EQ(decoded.screen, "Lieber Hans,\r\nes geht mir gut.\r\n");
 }
 
-TEST_F(KalveroCliTest, OnATerminalTheProgressLineShowsAndVanishes) {
-    const auto shown = RunOnTerminal(Args("encode", plainPath, codedPath), {});
+// A run of more than a second shows the line and its last state, the flush to disk, then
+// removes it; a short run and a quiet one show nothing.
+TEST_F(KalveroCliTest, OnATerminalTheProgressLineShowsOnlyForALongRunAndVanishes) {
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+        const ByteString part = PatternBytes(B + 10);
+        for (int i = 0; i < 3 && descriptor >= 0; ++i) {
+            EXPECT_EQ(::write(descriptor, part.data(), part.size()),
+                      static_cast<ssize_t>(part.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        }
+        ::close(descriptor);
+    });
+    const auto shown = RunOnTerminal(Args("encode", fifo, codedPath), {});
+    writer.join();
     ASSERT_EQ(shown.exitCode, 0) << shown.screen;
-    EXPECT_NE(shown.screen.find(" %"), std::string::npos) << shown.screen;
+    EXPECT_NE(shown.screen.find(" MiB   "), std::string::npos) << shown.screen;
     EXPECT_NE(shown.screen.find("MiB/s"), std::string::npos) << shown.screen;
+    EXPECT_NE(shown.screen.find("wird auf den Datenträger geschrieben"), std::string::npos)
+        << shown.screen;
     EXPECT_TRUE(shown.screen.ends_with("\r\033[K")) << shown.screen;
+
+    std::filesystem::remove(codedPath);
+    const auto brief = RunOnTerminal(Args("encode", plainPath, codedPath), {});
+    ASSERT_EQ(brief.exitCode, 0) << brief.screen;
+    EXPECT_EQ(brief.screen, "");
 
     std::filesystem::remove(codedPath);
     const auto quiet =

@@ -1,0 +1,300 @@
+// kalvero-cli over several files, checked against the two-name form run on each file alone.
+#include "BlockCoding.h"
+#include "CliProcess.h"
+#include "TestFiles.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kalvero {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RunCli;
+using testing::RunOnTerminal;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+constexpr std::size_t B = BlockSize;
+
+// in/a, in/sub/b, in/sub/deeper/c (empty), in/empty/, in/link -> a, in/fifo; other/a; out/.
+class FileListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteBytes(passwordFile, ToByteString("geheim\n"));
+        fs::create_directories(in + "/sub/deeper");
+        fs::create_directories(in + "/empty");
+        fs::create_directories(folder.File("other"));
+        fs::create_directories(out);
+        WriteBytes(in + "/a", PatternBytes(2 * B + 5, 1));
+        WriteBytes(in + "/sub/b", PatternBytes(1, 2));
+        WriteBytes(in + "/sub/deeper/c", {});
+        WriteBytes(folder.File("other/a"), PatternBytes(17, 3));
+        fs::create_symlink("a", in + "/link");
+        ASSERT_EQ(::mkfifo((in + "/fifo").c_str(), 0600), 0);
+    }
+
+    std::vector<std::string> Args(const char* command, std::vector<std::string> rest) const {
+        std::vector<std::string> arguments = {command, "--password-file", passwordFile};
+        arguments.insert(arguments.end(), rest.begin(), rest.end());
+        return arguments;
+    }
+
+    // What the two-name form makes of `input` on its own.
+    ByteString SingleRun(const char* command, const std::string& input) const {
+        const auto result = RunCli(Args(command, {input, "-"}));
+        EXPECT_EQ(result.exitCode, 0) << input << ": " << result.err;
+        return result.out;
+    }
+
+    // Every entry below `root`, relative, folders ending in "/", links in "@".
+    static std::vector<std::string> Tree(const std::string& root) {
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            std::string name = fs::relative(entry.path(), root).string();
+            if (entry.is_symlink()) {
+                name += "@";
+            } else if (entry.is_directory()) {
+                name += "/";
+            }
+            entries.push_back(name);
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    ScratchFolder folder;
+    const std::string passwordFile = folder.File("pw");
+    const std::string in = folder.File("in");
+    const std::string out = folder.File("out");
+};
+
+TEST_F(FileListTest, ToAFolderEachInputGetsTheBytesOfItsSingleRun) {
+    const std::vector<std::string> inputs = {in + "/a", in + "/sub/b", in + "/sub/deeper/c"};
+    std::vector<std::string> arguments = {"-o", out};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const auto encoded = RunCli(Args("encode", arguments));
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    EXPECT_EQ(encoded.err, "kalvero-cli: 3 Dateien verschlüsselt.\n");
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{"a", "b", "c"}));
+    for (const std::string& input : inputs) {
+        EXPECT_EQ(ReadBytes(out + "/" + fs::path(input).filename().string()),
+                  SingleRun("encode", input))
+            << input;
+    }
+
+    const std::string back = folder.File("back");
+    fs::create_directory(back);
+    const auto decoded =
+        RunCli(Args("decode", {out + "/a", out + "/b", "--output-folder=" + back, out + "/c"}));
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(decoded.err, "kalvero-cli: 3 Dateien entschlüsselt.\n");
+    EXPECT_EQ(ReadBytes(back + "/a"), ReadBytes(in + "/a"));
+    EXPECT_EQ(ReadBytes(back + "/b"), ReadBytes(in + "/sub/b"));
+    EXPECT_EQ(ReadBytes(back + "/c"), ByteString{});
+}
+
+TEST_F(FileListTest, RecursiveMirrorsTheTreeAndSkipsLinksAndSpecialFiles) {
+    ASSERT_EQ(::chmod((in + "/sub").c_str(), 0700), 0);
+    const auto encoded = RunCli(Args("encode", {"-r", "-o", out, in}));
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    EXPECT_EQ(Tree(out),
+              (std::vector<std::string>{"in/", "in/a", "in/empty/", "in/sub/", "in/sub/b",
+                                        "in/sub/deeper/", "in/sub/deeper/c"}));
+    for (const char* file : {"a", "sub/b", "sub/deeper/c"}) {
+        EXPECT_EQ(ReadBytes(out + "/in/" + file), SingleRun("encode", in + "/" + file)) << file;
+    }
+    EXPECT_NE(encoded.err.find("„" + in +
+                               "/link“ ist eine symbolische Verknüpfung und wird "
+                               "übersprungen."),
+              std::string::npos)
+        << encoded.err;
+    EXPECT_NE(encoded.err.find("„" + in + "/fifo“ ist keine gewöhnliche Datei"), std::string::npos)
+        << encoded.err;
+    EXPECT_TRUE(encoded.err.ends_with("kalvero-cli: 3 Dateien verschlüsselt, 2 übersprungen.\n"))
+        << encoded.err;
+    struct stat mirrored {};
+    ASSERT_EQ(::stat((out + "/in/sub").c_str(), &mirrored), 0);
+    EXPECT_EQ(mirrored.st_mode & 077, 0u) << "a private folder's mirror is private";
+
+    // Decoded into a folder that has part of the tree already.
+    const std::string back = folder.File("back");
+    fs::create_directories(back + "/in/sub");
+    const auto decoded = RunCli(Args("decode", {"-r", "-o", back, out + "/in/"}));
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(Tree(back), Tree(out));
+    for (const char* file : {"a", "sub/b", "sub/deeper/c"}) {
+        EXPECT_EQ(ReadBytes(back + "/in/" + file), ReadBytes(in + "/" + file)) << file;
+    }
+}
+
+TEST_F(FileListTest, InPlaceReplacesEachFileByItsCodedForm) {
+    const auto treeBefore = Tree(in);
+    const std::vector<std::string> files = {in + "/a", in + "/sub/b", in + "/sub/deeper/c"};
+    std::vector<ByteString> plain, coded;
+    for (const std::string& file : files) {
+        plain.push_back(ReadBytes(file));
+        coded.push_back(SingleRun("encode", file));
+    }
+    const auto listed = RunCli(Args("encode", {"--in-place", in + "/a", in + "/sub/b"}));
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(ReadBytes(files[0]), coded[0]);
+    EXPECT_EQ(ReadBytes(files[1]), coded[1]);
+    const auto decoded = RunCli(Args("decode", {"--in-place", in + "/a", in + "/sub/b"}));
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(ReadBytes(files[0]), plain[0]);
+
+    const auto recursive = RunCli(Args("encode", {"-r", "--in-place", in}));
+    ASSERT_EQ(recursive.exitCode, 0) << recursive.err;
+    EXPECT_TRUE(recursive.err.ends_with("3 Dateien verschlüsselt, 2 übersprungen.\n"))
+        << recursive.err;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(ReadBytes(files[i]), coded[i]) << files[i];
+    }
+    EXPECT_EQ(Tree(in), treeBefore) << "the link stays a link, nothing is left behind";
+    EXPECT_EQ(fs::read_symlink(in + "/link"), "a");
+
+    // A link named on the command line is not replaced by a file either.
+    const auto link = RunCli(Args("decode", {"--in-place", in + "/link"}));
+    EXPECT_EQ(link.exitCode, 0) << link.err;
+    EXPECT_NE(link.err.find("symbolische Verknüpfung"), std::string::npos) << link.err;
+    EXPECT_EQ(Tree(in), treeBefore);
+}
+
+TEST_F(FileListTest, AFailingFileIsReportedAndTheOthersGoOn) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string says;
+        std::vector<std::string> written; // in out/, each as its single run codes it from in/
+        const char* summary;
+        bool oldOutput = false; // out/b is there before the run
+    };
+    const std::string missing = folder.File("missing");
+    const Case cases[] = {
+        {"missing_input",
+         {"-o", out, in + "/a", missing, in + "/sub/b"},
+         "Die Datei „" + missing + "“ konnte nicht geöffnet werden",
+         {"a", "sub/b"},
+         "2 Dateien verschlüsselt, 1 gescheitert."},
+        {"folder_without_r",
+         {"-o", out, in, in + "/a"},
+         "„" + in + "“ ist ein Ordner; Ordner werden nur mit -r codiert.",
+         {"a"},
+         "1 Datei verschlüsselt, 1 gescheitert."},
+        {"same_output_twice",
+         {"-o", out, in + "/a", folder.File("other/a")},
+         "dieselbe Ausgabe „" + out + "/a“",
+         {"a"},
+         "1 Datei verschlüsselt, 1 gescheitert."},
+        {"device_by_name",
+         {"-o", out, "/dev/zero", in + "/a"},
+         "„/dev/zero“ ist ein Gerät",
+         {"a"},
+         "1 Datei verschlüsselt, 1 gescheitert."},
+        {"existing_output_without_force",
+         {"-o", out, in + "/a", in + "/sub/b"},
+         "Die Datei „" + out + "/b“ existiert schon; mit -f wird sie ersetzt.",
+         {"a"},
+         "1 Datei verschlüsselt, 1 gescheitert.",
+         true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        if (c.oldOutput) {
+            WriteBytes(out + "/b", ToByteString("old"));
+        }
+        const auto result = RunCli(Args("encode", c.arguments));
+        EXPECT_EQ(result.exitCode, 1) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_TRUE(result.err.ends_with(std::string("kalvero-cli: ") + c.summary + "\n"))
+            << c.name << ": " << result.err;
+        for (const std::string& file : c.written) {
+            EXPECT_EQ(ReadBytes(out + "/" + fs::path(file).filename().string()),
+                      SingleRun("encode", in + "/" + file))
+                << c.name << ": " << file;
+        }
+        if (c.oldOutput) {
+            EXPECT_EQ(ReadBytes(out + "/b"), ToByteString("old")) << c.name;
+        }
+        EXPECT_EQ(Tree(out).size(), c.written.size() + (c.oldOutput ? 1 : 0)) << c.name;
+    }
+
+    const auto forced = RunCli(Args("encode", {"-f", "-o", out, in + "/a", in + "/sub/b"}));
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(ReadBytes(out + "/b"), SingleRun("encode", in + "/sub/b"));
+}
+
+TEST_F(FileListTest, AnOutputFolderInsideAnInputTreeIsRefusedBeforeAnything) {
+    fs::create_directory_symlink(in + "/sub", folder.File("to-sub"));
+    const auto treeBefore = Tree(in);
+    for (const std::string& target :
+         {in, in + "/sub", in + "/sub/deeper", in + "/sub/../sub/", folder.File("to-sub")}) {
+        const auto result = RunCli(Args("encode", {"-r", "-o", target, in + "/a", in}));
+        EXPECT_EQ(result.exitCode, 2) << target << ": " << result.err;
+        EXPECT_NE(result.err.find("liegt im Eingabeordner „" + in + "“"), std::string::npos)
+            << target << ": " << result.err;
+        EXPECT_EQ(Tree(in), treeBefore) << target;
+    }
+    const auto missing = RunCli(Args("encode", {"-o", folder.File("nowhere"), in + "/a"}));
+    EXPECT_EQ(missing.exitCode, 1) << missing.err;
+    EXPECT_NE(missing.err.find("„" + folder.File("nowhere") + "“"), std::string::npos)
+        << missing.err;
+    EXPECT_EQ(Tree(out), std::vector<std::string>{});
+}
+
+// ---- On a terminal ---------------------------------------------------------------------------
+
+TEST_F(FileListTest, OnATerminalThePasswordIsAskedOnceAndEachExistingOutputOnItsOwn) {
+    WriteBytes(out + "/a", ToByteString("old a"));
+    WriteBytes(out + "/b", ToByteString("old b"));
+    const auto result =
+        RunOnTerminal({"encode", "-o", out, in + "/a", in + "/sub/b", in + "/sub/deeper/c"},
+                      {{"Passwort: ", "geheim\n"},
+                       {"Passwort wiederholen: ", "geheim\n"},
+                       {"„" + out + "/a“ existiert schon. Überschreiben? (j/N) ", "j\n"},
+                       {"„" + out + "/b“ existiert schon. Überschreiben? (j/N) ", "\n"}});
+    ASSERT_EQ(result.exitCode, 0) << result.screen;
+    EXPECT_EQ(result.screen.find("Passwort: "), result.screen.rfind("Passwort: ")) << result.screen;
+    EXPECT_NE(result.screen.find("„" + out + "/b“ wurde nicht überschrieben."), std::string::npos)
+        << result.screen;
+    EXPECT_NE(result.screen.find("kalvero-cli: 2 Dateien verschlüsselt, 1 übersprungen."),
+              std::string::npos)
+        << result.screen;
+    EXPECT_EQ(ReadBytes(out + "/a"), SingleRun("encode", in + "/a"));
+    EXPECT_EQ(ReadBytes(out + "/b"), ToByteString("old b"));
+    EXPECT_EQ(ReadBytes(out + "/c"), ByteString{});
+}
+
+TEST_F(FileListTest, OnATerminalTheProgressLineNamesTheFileAndItsPlaceInTheWhole) {
+    std::thread writer([&] {
+        const int descriptor = ::open((in + "/fifo").c_str(), O_WRONLY);
+        const ByteString part = PatternBytes(B + 10);
+        for (int i = 0; i < 3 && descriptor >= 0; ++i) {
+            EXPECT_EQ(::write(descriptor, part.data(), part.size()),
+                      static_cast<ssize_t>(part.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+        ::close(descriptor);
+    });
+    const auto result = RunOnTerminal(Args("encode", {"-o", out, in + "/fifo", in + "/a"}), {});
+    writer.join();
+    ASSERT_EQ(result.exitCode, 0) << result.screen;
+    EXPECT_NE(result.screen.find("\r\033[K[1/2] fifo   "), std::string::npos) << result.screen;
+    EXPECT_NE(result.screen.find("\r\033[K[2/2] a   100 %   wird auf den Datenträger"),
+              std::string::npos)
+        << result.screen;
+    EXPECT_TRUE(result.screen.ends_with("\r\033[Kkalvero-cli: 2 Dateien verschlüsselt.\r\n"))
+        << result.screen;
+}
+
+} // namespace
+} // namespace kalvero
