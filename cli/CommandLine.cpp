@@ -127,7 +127,7 @@ void CheckFileNames(CommandLine& line, std::vector<std::string> names) {
         throw UsageError(line.inPlace ? "Es fehlen die Dateien für --in-place."
                                       : "Es fehlen die Eingaben für -o.");
     }
-    if (line.outputFolder->empty()) {
+    if (line.outputFolder && line.outputFolder->empty()) {
         throw UsageError("-o erwartet einen Ordner.");
     }
     for (const std::string& name : names) {
