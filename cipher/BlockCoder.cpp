@@ -253,6 +253,14 @@ void BlockCoder::CodeRun(bool encode, std::uint64_t firstNumber, std::span<const
                DigitCount(firstNumber + end) == digits) {
             ++end;
         }
+        // A full set of lanes that would end inside a run of ten block numbers ends before it
+        // instead: the numbers that share all digits but the last share one swirl table, and
+        // each table the lanes need costs a pass over the grown streams.
+        const std::uint64_t afterLast = firstNumber + end;
+        if (end - first == kernels_.width && afterLast % 10 != 0 &&
+            afterLast - afterLast % 10 > number) {
+            end = static_cast<std::size_t>(afterLast - afterLast % 10 - firstNumber);
+        }
         CodeLanes(encode, number, blocks.subspan(first, end - first));
         first = end;
     }

@@ -44,21 +44,22 @@ Lanes<Width> InterleaveHigh(Lanes<Width> a, Lanes<Width> b, std::index_sequence<
                                    ((I % 2) ? Width + Width / 2 + I / 2 : Width / 2 + I / 2)...);
 }
 
-// Transposes Width rows of Width bytes. Each round of interleaving rows r and r + Width / 2
-// turns the bits of (row, column) one place to the left; log2(Width) rounds swap them.
-template <std::size_t Width> void Transpose(Lanes<Width>* rows) {
-    Lanes<Width> next[Width];
+// Transposes Width rows of Width bytes from `rows`, using `spare` as well; gives the array that
+// holds the result. Each round of interleaving rows r and r + Width / 2 turns the bits of
+// (row, column) one place to the left; log2(Width) rounds swap them.
+template <std::size_t Width> Lanes<Width>* Transpose(Lanes<Width>* rows, Lanes<Width>* spare) {
     for (std::size_t round = Width; round > 1; round /= 2) {
         for (std::size_t r = 0; r < Width / 2; ++r) {
-            next[2 * r] = InterleaveLow<Width>(rows[r], rows[r + Width / 2],
-                                               std::make_index_sequence<Width>{});
-            next[2 * r + 1] = InterleaveHigh<Width>(rows[r], rows[r + Width / 2],
-                                                    std::make_index_sequence<Width>{});
+            spare[2 * r] = InterleaveLow<Width>(rows[r], rows[r + Width / 2],
+                                                std::make_index_sequence<Width>{});
+            spare[2 * r + 1] = InterleaveHigh<Width>(rows[r], rows[r + Width / 2],
+                                                     std::make_index_sequence<Width>{});
         }
-        for (std::size_t r = 0; r < Width; ++r) {
-            rows[r] = next[r];
-        }
+        Lanes<Width>* const done = spare;
+        spare = rows;
+        rows = done;
     }
+    return rows;
 }
 
 // Grows every lane's stream step by step. The sample sum changes only when N div K does, so it
@@ -106,30 +107,37 @@ template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
 
 template <std::size_t Width, typename Index> void GatherLanes(const LaneGather<Index>& job) {
     using V = Lanes<Width>;
+    const std::uint8_t* const cut = job.cut;
+    const std::size_t length = job.length;
+    const std::size_t tableCount = job.tableCount;
+    const std::size_t usedLanes = job.usedLanes;
+    std::uint8_t* const out = job.out;
+    const std::size_t outStride = job.outStride;
     V masks[Width];
-    for (std::size_t t = 0; t < job.tableCount; ++t) {
+    for (std::size_t t = 0; t < tableCount; ++t) {
         for (std::size_t lane = 0; lane < Width; ++lane) {
             masks[t][lane] = job.groups[lane] == t ? 0xff : 0;
         }
     }
     V tile[Width] = {};
-    for (std::size_t i = 0; i < job.length; i += Width) {
-        const std::size_t count = job.length - i < Width ? job.length - i : Width;
+    V spare[Width];
+    for (std::size_t i = 0; i < length; i += Width) {
+        const std::size_t count = length - i < Width ? length - i : Width;
         const Index* const first = job.tables[0] + i;
         for (std::size_t r = 0; r < count; ++r) {
-            tile[r] = Load<Width>(job.cut + std::size_t{first[r]} * Width);
+            tile[r] = Load<Width>(cut + std::size_t{first[r]} * Width);
         }
-        for (std::size_t t = 1; t < job.tableCount; ++t) {
+        for (std::size_t t = 1; t < tableCount; ++t) {
             const Index* const table = job.tables[t] + i;
             const V mask = masks[t];
             for (std::size_t r = 0; r < count; ++r) {
-                tile[r] = (tile[r] & ~mask) |
-                          (Load<Width>(job.cut + std::size_t{table[r]} * Width) & mask);
+                tile[r] =
+                    (tile[r] & ~mask) | (Load<Width>(cut + std::size_t{table[r]} * Width) & mask);
             }
         }
-        Transpose<Width>(tile);
-        for (std::size_t lane = 0; lane < job.usedLanes; ++lane) {
-            Store<Width>(job.out + lane * job.outStride + i, tile[lane]);
+        const V* const lanes = Transpose<Width>(tile, spare);
+        for (std::size_t lane = 0; lane < usedLanes; ++lane) {
+            Store<Width>(out + lane * outStride + i, lanes[lane]);
         }
     }
 }
@@ -155,14 +163,15 @@ constexpr std::size_t FirstRow(const LastPass& pass, std::size_t j, std::size_t 
 void MatrixToColumns(const LastPass& pass) {
     const std::size_t stride = ColumnStride(pass);
     Lanes<Tile> tile[Tile];
+    Lanes<Tile> spare[Tile];
     for (std::size_t r0 = 0; r0 < pass.rows; r0 += Tile) {
         for (std::size_t c0 = 0; c0 < pass.columns; c0 += Tile) {
             for (std::size_t q = 0; q < Tile; ++q) {
                 tile[q] = Load<Tile>(pass.matrix + (r0 + q) * pass.columns + c0);
             }
-            Transpose<Tile>(tile);
+            const Lanes<Tile>* const columns = Transpose<Tile>(tile, spare);
             for (std::size_t q = 0; q < Tile; ++q) {
-                Store<Tile>(pass.columnStore + (c0 + q) * stride + r0, tile[q]);
+                Store<Tile>(pass.columnStore + (c0 + q) * stride + r0, columns[q]);
             }
         }
     }
@@ -175,6 +184,7 @@ void MatrixToColumns(const LastPass& pass) {
 void ColumnsToMatrix(const LastPass& pass) {
     const std::size_t stride = ColumnStride(pass);
     Lanes<Tile> tile[Tile];
+    Lanes<Tile> spare[Tile];
     for (std::size_t r0 = 0; r0 < pass.rows; r0 += Tile) {
         // Right to left: a tile past the last column spills into the next row's first bytes,
         // which the first tile of the row then writes.
@@ -183,9 +193,9 @@ void ColumnsToMatrix(const LastPass& pass) {
             for (std::size_t q = 0; q < Tile; ++q) {
                 tile[q] = Load<Tile>(pass.columnStore + (c0 + q) * stride + r0);
             }
-            Transpose<Tile>(tile);
+            const Lanes<Tile>* const rows = Transpose<Tile>(tile, spare);
             for (std::size_t q = 0; q < Tile; ++q) {
-                Store<Tile>(pass.matrix + (r0 + q) * pass.columns + c0, tile[q]);
+                Store<Tile>(pass.matrix + (r0 + q) * pass.columns + c0, rows[q]);
             }
         }
     }
@@ -223,18 +233,9 @@ void UndoLastPass(const LastPass& pass) {
     ColumnsToMatrix(pass);
 }
 
-// Four bytes summed in each 32-bit lane: the low byte gathers them all, carries go upwards.
-template <std::size_t Width>
+// A plain loop: each build's compiler vectorizes it for its own instruction set.
 void FoldFours(const std::uint8_t* passed, std::size_t length, std::uint8_t* keystream) {
-    typedef std::uint32_t Words __attribute__((vector_size(4 * Width)));
-    std::size_t j = 0;
-    for (; j + Width <= length; j += Width) {
-        Words w;
-        std::memcpy(&w, passed + 4 * j, sizeof w);
-        const Words sums = w + (w >> 8) + (w >> 16) + (w >> 24);
-        Store<Width>(keystream + j, __builtin_convertvector(sums, Lanes<Width>));
-    }
-    for (; j < length; ++j) {
+    for (std::size_t j = 0; j < length; ++j) {
         const std::uint8_t* const four = passed + 4 * j;
         keystream[j] = static_cast<std::uint8_t>(four[0] + four[1] + four[2] + four[3]);
     }
@@ -253,7 +254,7 @@ template <std::size_t Width> void Gather32(const LaneGather<std::uint32_t>& job)
 template <std::size_t Width>
 constexpr LaneKernels KernelsOfWidth{
     Width,          &Grow<Width>,  &Gather16<Width>, &Gather32<Width>,
-    &ApplyLastPass, &UndoLastPass, &FoldFours<Width>};
+    &ApplyLastPass, &UndoLastPass, &FoldFours};
 
 } // namespace
 } // namespace kalvero
