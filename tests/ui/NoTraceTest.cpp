@@ -1,11 +1,13 @@
-// The program writes no file but the chosen output: the real file dialogs, the question and a
-// whole run leave the home and runtime folders, set up empty for this process, empty.
+// The real dialogs under an X server. The program writes no file but the chosen output: the file
+// dialogs, the question and a whole run leave the home and runtime folders, set up empty for this
+// process, empty. And a file offered to the open dialog is taken with Enter.
 #include "BlockFileCodec.h"
 #include "Unit1.h"
 #include "WidgetPrompts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -37,21 +39,81 @@ QStringList Entries(const QString& folder) {
 class NoTraceTest : public QObject {
     Q_OBJECT
 
-    // Answers each modal dialog as it comes up, in order; the steps say what to do with it.
+    // Answers each modal dialog as it comes up, in order; the steps say what to do with it, and
+    // return false for a dialog they do not expect. A dialog still open after the deadline is
+    // rejected, so that a test fails instead of hanging.
     std::vector<std::function<bool(QWidget&)>> steps_;
     QTimer driver_;
+    QDeadlineTimer deadline_;
 
     void Drive() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible() || steps_.empty()) {
+        if (modal == nullptr || !modal->isVisible()) {
             return;
         }
-        if (steps_.front()(*modal)) {
+        if (!steps_.empty() && steps_.front()(*modal)) {
             steps_.erase(steps_.begin());
+        } else if (deadline_.hasExpired()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            }
         }
     }
 
+    void StartDriving() {
+        deadline_.setRemainingTime(10000);
+        connect(&driver_, &QTimer::timeout, this, &NoTraceTest::Drive, Qt::UniqueConnection);
+        driver_.start(20);
+    }
+
   private slots:
+    void init() { steps_.clear(); }
+
+    void offeredInputIsTakenWithEnter() {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString input = work.filePath("angeboten.txt");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("zum codieren");
+        file.close();
+
+        WidgetPrompts prompts;
+        BlockFileCodec codec;
+        TForm1 form(prompts, codec);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.OfferInput(input);
+        QStringList offered;
+        bool saveOpened = false;
+        steps_ = {[&](QWidget& modal) {
+                      auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                      if (dialog == nullptr) {
+                          return false;
+                      }
+                      offered = dialog->selectedFiles();
+                      QWidget* focus = dialog->focusWidget();
+                      QTest::keyClick(focus != nullptr ? focus : dialog, Qt::Key_Return);
+                      return true;
+                  },
+                  [&](QWidget& modal) {
+                      auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                      if (dialog == nullptr || dialog->acceptMode() != QFileDialog::AcceptSave) {
+                          return false;
+                      }
+                      saveOpened = true;
+                      dialog->reject();
+                      return true;
+                  }};
+        StartDriving();
+        QTest::mouseClick(&form.SpeedButton2, Qt::LeftButton);
+        driver_.stop();
+        QCOMPARE(offered, QStringList{input});
+        QVERIFY(saveOpened); // the input was taken and opened, so the save dialog came next
+        QVERIFY(steps_.empty());
+        QCOMPARE(form.OpenDialog1.fileName, input);
+    }
+
     void dialogsAndARunWriteOnlyTheOutput() {
         QTemporaryDir work;
         QVERIFY(work.isValid());
@@ -93,8 +155,7 @@ class NoTraceTest : public QObject {
         steps_ = {[&](QWidget& modal) { return chooseIn(modal, input); },
                   [&](QWidget& modal) { return chooseIn(modal, output); }, press(QMessageBox::Yes),
                   press(QMessageBox::Ok)};
-        connect(&driver_, &QTimer::timeout, this, &NoTraceTest::Drive);
-        driver_.start(20);
+        StartDriving();
         QTest::mouseClick(&form.SpeedButton1, Qt::LeftButton);
         driver_.stop();
         QVERIFY(steps_.empty());
