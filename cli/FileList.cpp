@@ -228,7 +228,8 @@ bool MakeFolder(const ListedStep& step, ProgressLine& progress) {
         return true;
     }
     progress.Clear();
-    Say(GermanErrorText(FileOperation::Create, step.output, error == EEXIST ? ENOTDIR : error));
+    Say(GermanErrorText(FileOperation::Create, step.output, error == EEXIST ? ENOTDIR : error) +
+        " Was darin liegen sollte, wird nicht codiert.");
     return false;
 }
 
@@ -299,15 +300,26 @@ int CodeFileList(const CommandLine& line) {
                               static_cast<int>(files), whole);
         int number = 0;
         std::int64_t before = 0;
+        // Mirrors that could not be made: nothing is written below them, lest a link that
+        // stands there lead the outputs elsewhere.
+        std::vector<std::string> lost;
         for (const ListedStep& step : list.steps) {
+            const bool below = std::any_of(lost.begin(), lost.end(), [&](const std::string& l) {
+                return step.output.starts_with(l + "/");
+            });
             if (step.kind == ListedStep::Kind::Folder) {
-                if (!MakeFolder(step, progress)) {
+                if (!below && !MakeFolder(step, progress)) {
+                    lost.push_back(step.output);
                     ++failed;
                 }
                 continue;
             }
             progress.NextFile(++number, ShownName(step.input), before);
             before += std::max<std::int64_t>(step.size, 0);
+            if (below) {
+                ++failed;
+                continue;
+            }
             // In place, the file itself is to be replaced: no question.
             const Overwrite overwrite = line.inPlace
                                             ? Overwrite::Allowed

@@ -130,7 +130,10 @@ int CodeTwoNames(const CommandLine& line) {
     if (!password) {
         return ExitUsage;
     }
-    ProgressLine progress(STDERR_FILENO, !line.quiet && ::isatty(STDERR_FILENO), cleanup);
+    // Decoded text on the terminal would run into the line.
+    const bool onTheScreen = line.output == "-" && ::isatty(STDOUT_FILENO);
+    ProgressLine progress(STDERR_FILENO, !line.quiet && !onTheScreen && ::isatty(STDERR_FILENO),
+                          cleanup);
     const FileRun run{line.direction, line.input, line.output,
                       line.threads.value_or(AllHardwareThreads), Replacing(overwrite)};
     return CodeOneFile(run, *password, progress, cleanup);

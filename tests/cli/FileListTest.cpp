@@ -233,6 +233,22 @@ TEST_F(FileListTest, AFailingFileIsReportedAndTheOthersGoOn) {
     EXPECT_EQ(ReadBytes(out + "/b"), SingleRun("encode", in + "/sub/b"));
 }
 
+// A link where a mirrored folder belongs could lead the outputs anywhere: nothing goes below.
+TEST_F(FileListTest, AMirrorFolderThatIsALinkTakesNothing) {
+    const std::string elsewhere = folder.File("elsewhere");
+    fs::create_directory(elsewhere);
+    fs::create_directory_symlink(elsewhere, out + "/in");
+    const auto result = RunCli(Args("encode", {"-r", "-o", out, in, folder.File("other/a")}));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("Die Datei „" + out + "/in“ konnte nicht angelegt werden"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with("1 Datei verschlüsselt, 2 übersprungen, 4 gescheitert.\n"))
+        << result.err;
+    EXPECT_EQ(Tree(elsewhere), std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(out + "/a"), SingleRun("encode", folder.File("other/a")));
+}
+
 TEST_F(FileListTest, AnOutputFolderInsideAnInputTreeIsRefusedBeforeAnything) {
     fs::create_directory_symlink(in + "/sub", folder.File("to-sub"));
     const auto treeBefore = Tree(in);
