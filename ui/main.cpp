@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
                    stderr);
         return EXIT_FAILURE;
     }
+    // A file size limit shows as a failed write (EFBIG) in the error box instead of ending the
+    // program part way through a run.
+    std::signal(SIGXFSZ, SIG_IGN);
     qInstallMessageHandler(StartupMessage);
     QApplication qtApplication(argc, argv);
     qInstallMessageHandler(nullptr);

@@ -71,11 +71,21 @@ CliRun::CliRun(const std::vector<std::string>& arguments, const CliSetup& setup)
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        ::setsid(); // no controlling terminal: nothing may be asked
+        ::setsid(); // no controlling terminal (unless one is given): nothing may be asked
         const int in = ::open(setup.stdinPath.c_str(), O_RDONLY);
-        const int out = ::open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = setup.terminal ? ::open(setup.terminal->c_str(), O_RDWR)
+                                       : ::open(outPath, setup.stdoutFlags, 0644);
         if (in < 0 || out < 0) {
             ::_exit(126);
+        }
+        for (const int signal : setup.ignoredSignals) {
+            ::signal(signal, SIG_IGN);
+        }
+        for (const auto& [resource, value] : setup.limits) {
+            const rlimit limit{value, value};
+            if (::setrlimit(static_cast<__rlimit_resource_t>(resource), &limit) != 0) {
+                ::_exit(125);
+            }
         }
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
@@ -163,6 +173,19 @@ CliOutcome CliRun::Wait() {
         outcome.err += "(the test killed the run at its time limit)\n";
     }
     return outcome;
+}
+
+std::vector<std::string> CodingArgs(const char* command, const std::string& passwordPath,
+                                    const std::string& in, const std::string& out, bool force) {
+    std::vector<std::string> args = {command, "-q", "--password-file", passwordPath, in, out};
+    if (force) {
+        args.insert(args.begin() + 1, "-f");
+    }
+    return args;
+}
+
+bool Mentions(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
 }
 
 CliOutcome RunCliToEnd(const std::vector<std::string>& arguments, const CliSetup& setup) {

@@ -4,17 +4,26 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace kalvero::testing {
 
 struct CliSetup {
     std::string stdinPath = "/dev/null";
-    std::optional<std::string> stdoutPath; // else standard output is thrown away
-    bool asNobody = false;                 // run as user nobody (see WhyNobodyCannotRun())
+    std::optional<std::string> stdoutPath;          // else standard output is thrown away
+    int stdoutFlags = O_WRONLY | O_CREAT | O_TRUNC; // as `>`; O_APPEND for `>>`, O_RDWR for `<>`
+    // A terminal (a pseudo terminal's second end) that becomes the run's controlling terminal
+    // and its standard output.
+    std::optional<std::string> terminal;
+    std::vector<int> ignoredSignals;            // ignored from the start, as nohup does
+    std::vector<std::pair<int, rlim_t>> limits; // setrlimit, soft and hard, e.g. RLIMIT_FSIZE
+    bool asNobody = false;                      // run as user nobody (see WhyNobodyCannotRun())
     // Wait() kills a run that takes longer, so that a program that reads on forever fails the
     // test instead of filling the disk.
     std::chrono::seconds timeLimit{120};
@@ -51,6 +60,11 @@ class CliRun {
     int errFile_ = -1;
     bool reaped_ = false;
 };
+
+// The arguments of a usual run: quiet, the password from the file `passwordPath`, -f if forced.
+std::vector<std::string> CodingArgs(const char* command, const std::string& passwordPath,
+                                    const std::string& in, const std::string& out, bool force);
+bool Mentions(const std::string& text, const std::string& part);
 
 CliOutcome RunCliToEnd(const std::vector<std::string>& arguments, const CliSetup& setup = {});
 

@@ -24,6 +24,7 @@ namespace {
 using testing::CliOutcome;
 using testing::CliRun;
 using testing::CliSetup;
+using testing::Mentions;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RunCliToEnd;
@@ -32,10 +33,6 @@ using testing::SmallDisk;
 using testing::WriteBytes;
 
 constexpr std::size_t B = BlockSize;
-
-bool Mentions(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 class RealFaultTest : public ::testing::Test {
   protected:
@@ -46,11 +43,7 @@ class RealFaultTest : public ::testing::Test {
 
     std::vector<std::string> Args(const char* command, const std::string& in,
                                   const std::string& out, bool force = true) const {
-        std::vector<std::string> args = {command, "-q", "--password-file", passwordPath, in, out};
-        if (force) {
-            args.insert(args.begin() + 1, "-f");
-        }
-        return args;
+        return testing::CodingArgs(command, passwordPath, in, out, force);
     }
 
     // A failed run: status 1, one German line that names the file, and the input untouched.
