@@ -270,6 +270,9 @@ constexpr bool Sanitized = false;
 
 // A thread that cannot start leaves the run to the threads it has, the calling one at least.
 TEST_F(HostileOutputTest, ThreadsThatCannotStartLeaveTheRunToTheOthers) {
+    if (Sanitized) {
+        GTEST_SKIP() << "the leak checker needs a thread of its own at exit";
+    }
     CliSetup setup;
     if (const std::optional<std::string> whyNot = testing::WhyNobodyCannotRun()) {
         GTEST_SKIP() << "a process limit binds only users other than root; " << *whyNot;
