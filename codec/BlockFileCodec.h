@@ -77,8 +77,8 @@ class BlockFileCodec {
     // Closes whichever file is open; for a run that stops before RunBlocks.
     void CloseFiles();
 
-    // The input's length, taken when it was opened; -1 when unknown (a pipe, or a file of /proc
-    // that says 0).
+    // The input's length, taken when it was opened; -1 when unknown (a pipe, or a file that
+    // says 0: an empty file, or one of /proc, is read to its end like a stream).
     std::int64_t FileSize() const;
     // The hidden name of the new file an output replaced at the end is written to, while it has
     // one (only where the file system cannot make unnamed files); a front end that must remove

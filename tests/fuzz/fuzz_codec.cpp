@@ -134,7 +134,8 @@ void Run(kalvero::Direction direction, const ByteString& password, const std::st
     std::optional<PipeFeeder> feeder;
     if (setup.pieces.empty()) {
         codec.OpenInput(in);
-        Expect(codec.FileSize() == static_cast<std::int64_t>(length));
+        // An empty file tells no size and is read like a stream.
+        Expect(codec.FileSize() == (length == 0 ? -1 : static_cast<std::int64_t>(length)));
     } else {
         feeder.emplace(in, setup.pieces);
         codec.AdoptInput(feeder->ReadEnd(), "pipe");
