@@ -4,7 +4,7 @@
 //
 //   kalvero-window-bench --input=PATH --output=PATH [--runs=N] [--verbose]
 //
-// Prints the best window time in seconds; --verbose adds the codec's and their ratio.
+// Prints the best window time in seconds; --verbose adds a line with the codec's.
 #include "BlockFileCodec.h"
 #include "ScriptedPrompts.h"
 #include "SilentObserver.h"
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <string>
 
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
         std::cerr << "kalvero-window-bench: the window's run did not end with its end message\n";
         return 1;
     }
-    std::cout << window << '\n';
+    std::cout << std::fixed << std::setprecision(3) << window << '\n';
     if (verbose) {
         SilentObserver observer;
         const double codec = Best(runs, output, [&] {
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
             codec.CreateOutput(output);
             (void)codec.RunBlocks(Direction::Encode, ToByteString(Password), observer);
         });
-        std::cout << "codec alone: " << codec << " s, window / codec: " << window / codec << '\n';
+        std::cout << codec << '\n';
     }
     std::remove(output.c_str());
     return 0;

@@ -64,7 +64,13 @@ void BatchWriter::Report(BlockBatch& batch, std::size_t i) {
     tally_.runningTotal += static_cast<std::int64_t>(n);
     observer_.ShowProgress(ProgressPercent(tally_.runningTotal, tally_.fileSize));
     const std::int64_t number = batch.FirstNumber() + static_cast<std::int64_t>(i);
-    for (const Colour& colour : BlockColours(direction_, passwordLength_ + DigitCount(number), n)) {
+    const std::size_t keyLength = passwordLength_ + DigitCount(number);
+    if (keyLength != coloursKeyLength_ || n != coloursLength_) {
+        colours_ = BlockColours(direction_, keyLength, n); // the same for most blocks of a run
+        coloursKeyLength_ = keyLength;
+        coloursLength_ = n;
+    }
+    for (const Colour& colour : colours_) {
         observer_.ShowForeColor(colour);
     }
     const bool encode = direction_ == Direction::Encode;

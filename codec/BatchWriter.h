@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kalvero {
 
@@ -50,6 +51,9 @@ class BatchWriter {
     RunTally& tally_;
     RunError& error_;
     const std::function<void()> checkInput_;
+    std::vector<Colour> colours_; // of a block key and a block of these lengths
+    std::size_t coloursKeyLength_ = 0;
+    std::size_t coloursLength_ = 0;
     std::int64_t nextNumber_ = 1;
     bool ended_ = false;
 };
