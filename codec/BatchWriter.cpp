@@ -19,15 +19,20 @@ std::size_t DigitCount(std::int64_t number) {
 
 } // namespace
 
-BatchWriter::BatchWriter(ByteFile& output, CodecObserver& observer, Direction direction,
-                         std::size_t passwordLength, RunTally& tally, RunError& error,
-                         std::function<void()> checkInput)
-    : output_(output), observer_(observer), direction_(direction), passwordLength_(passwordLength),
-      tally_(tally), error_(error), checkInput_(std::move(checkInput)) {}
+BatchWriter::BatchWriter(ByteFile& output, bool flushedAtEnd, CodecObserver& observer,
+                         Direction direction, std::size_t passwordLength, RunTally& tally,
+                         RunError& error, std::function<void()> checkInput)
+    : output_(output), flushedAtEnd_(flushedAtEnd), observer_(observer), direction_(direction),
+      passwordLength_(passwordLength), tally_(tally), error_(error),
+      checkInput_(std::move(checkInput)) {}
 
 void BatchWriter::Write(BlockBatch& batch) {
     // Written before it is reported, so that a failure part way shows at its block.
     const BlockBatch::Written written = batch.Write(output_);
+    if (flushedAtEnd_ && written.bytes > 0) {
+        output_.StartWriteBack(bytesWritten_, static_cast<std::int64_t>(written.bytes));
+    }
+    bytesWritten_ += static_cast<std::int64_t>(written.bytes);
     for (std::size_t i = 0; i < written.whole; ++i) {
         Report(batch, i);
         observer_.ProcessEvents();

@@ -28,7 +28,9 @@ class BatchWriter {
   public:
     // Everything given must outlive the writer. `checkInput` throws FileError(Changed) when a
     // regular input is no longer the file it was at opening or was not read to its length.
-    BatchWriter(ByteFile& output, CodecObserver& observer, Direction direction,
+    // With `flushedAtEnd` (an output flushed to the disk before it is kept) every batch written
+    // starts on its way to the disk at once, so that the flush waits only for the last ones.
+    BatchWriter(ByteFile& output, bool flushedAtEnd, CodecObserver& observer, Direction direction,
                 std::size_t passwordLength, RunTally& tally, RunError& error,
                 std::function<void()> checkInput);
 
@@ -45,6 +47,8 @@ class BatchWriter {
     void CheckInput();
 
     ByteFile& output_;
+    const bool flushedAtEnd_;
+    std::int64_t bytesWritten_ = 0;
     CodecObserver& observer_;
     const Direction direction_;
     const std::size_t passwordLength_;

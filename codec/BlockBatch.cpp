@@ -123,6 +123,7 @@ BlockBatch::Written BlockBatch::Write(ByteFile& output) {
             return written; // the output takes nothing more: a short write
         }
         written.whole += Advance(rest, n);
+        written.bytes += n;
     }
     return written;
 }

@@ -47,6 +47,7 @@ class BlockBatch {
 
     struct Written {
         std::size_t whole = 0; // blocks the output accepted in full, from the first
+        std::size_t bytes = 0; // all the bytes it accepted
         // When whole < Count(): the error that stopped the write at block `whole`, or none for
         // a short write (a medium that filled up after part of that block).
         std::optional<FileError> failure;

@@ -251,8 +251,8 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
         BlockWorkers workers(threadCount, direction,
                              std::make_shared<const PasswordTables>(
                                  runPassword, BlockLengths(s.tally.fileSize), threadCount));
-        BatchWriter writer(s.Output(), observer, direction, runPassword.size(), s.tally, error,
-                           [&s] { s.CheckInputUnchanged(); });
+        BatchWriter writer(s.Output(), s.replacement != nullptr, observer, direction,
+                           runPassword.size(), s.tally, error, [&s] { s.CheckInputUnchanged(); });
         while (!writer.Done()) {
             while (workers.HasRoom() && reader.MayRead(workers.Idle())) {
                 BlockBatch& batch = workers.Vacant();

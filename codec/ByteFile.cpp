@@ -138,6 +138,11 @@ void ByteFile::Sync() {
     }
 }
 
+void ByteFile::StartWriteBack(std::int64_t offset, std::int64_t length) noexcept {
+    (void)files_->StartWriteBack(descriptor_, static_cast<off_t>(offset),
+                                 static_cast<off_t>(length));
+}
+
 void ByteFile::ChangeMode(mode_t mode) {
     if (files_->ChangeMode(descriptor_, mode) != 0) {
         throw FileError(FileOperation::Permissions, path_, errno);

@@ -50,7 +50,10 @@ class ByteFile {
     // One system call that writes the pieces in order (an interruption is retried): the number
     // of bytes accepted, possibly fewer than given. Throws FileError(Write).
     std::size_t WriteSome(std::span<const iovec> pieces);
-    void Sync();                  // throws FileError(Sync)
+    void Sync(); // throws FileError(Sync)
+    // Starts writing the bytes from `offset` on to the disk, to shorten a later Sync. Only a
+    // hint: where it fails, Sync does all the work and reports what fails.
+    void StartWriteBack(std::int64_t offset, std::int64_t length) noexcept;
     void ChangeMode(mode_t mode); // throws FileError(Permissions)
     // Closes once; a failure still leaves the descriptor released. Throws FileError(Close).
     void Close();

@@ -52,6 +52,10 @@ ssize_t FileSystem::ReadVector(int descriptor, const iovec* pieces, int count) {
     return 0;
 }
 
+int FileSystem::StartWriteBack(int, off_t, off_t) {
+    return 0;
+}
+
 ssize_t FileSystem::WriteVector(int descriptor, const iovec* pieces, int count) {
     for (int i = 0; i < count; ++i) {
         if (pieces[i].iov_len > 0) {
@@ -151,6 +155,10 @@ ssize_t PosixFileSystem::ReadVector(int descriptor, const iovec* pieces, int cou
 
 ssize_t PosixFileSystem::WriteVector(int descriptor, const iovec* pieces, int count) {
     return ::writev(descriptor, pieces, count);
+}
+
+int PosixFileSystem::StartWriteBack(int descriptor, off_t offset, off_t length) {
+    return ::sync_file_range(descriptor, offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
 } // namespace kalvero

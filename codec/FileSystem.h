@@ -47,6 +47,10 @@ class FileSystem {
     // which is a valid short transfer: a layer that only knows single buffers still works.
     virtual ssize_t ReadVector(int descriptor, const iovec* pieces, int count);
     virtual ssize_t WriteVector(int descriptor, const iovec* pieces, int count);
+    // Starts writing `length` bytes from `offset` to the disk without waiting for them, like
+    // sync_file_range with SYNC_FILE_RANGE_WRITE, so that a later Sync waits only for the rest.
+    // By default nothing is started, which leaves it all to Sync.
+    virtual int StartWriteBack(int descriptor, off_t offset, off_t length);
 };
 
 // The real calls; tests derive from it to change a few of them.
@@ -76,6 +80,7 @@ class PosixFileSystem : public FileSystem {
                      const std::string& value) override;
     ssize_t ReadVector(int descriptor, const iovec* pieces, int count) override;
     ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override;
+    int StartWriteBack(int descriptor, off_t offset, off_t length) override;
 };
 
 } // namespace kalvero
