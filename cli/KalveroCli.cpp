@@ -15,8 +15,10 @@
 #include "Terminal.h"
 #include "VisibleText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
@@ -60,6 +62,15 @@ bool IsRegularOrNew(const std::string& path) {
     return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
+// Starting a thread costs more than coding a small file: no more threads than blocks.
+unsigned UsefulThreads(unsigned threads, std::int64_t fileSize) {
+    if (fileSize < 0) {
+        return threads;
+    }
+    const auto blocks = static_cast<std::uint64_t>(fileSize) / BlockSize + 1;
+    return static_cast<unsigned>(std::min<std::uint64_t>(ThreadCount(threads), blocks));
+}
+
 int CodeInThisProcess(const FileRun& run, const ByteString& password, ProgressLine& progress,
                       SignalCleanup& cleanup) {
     const std::string outputName = run.output == "-" ? standardOutputName : run.output;
@@ -85,7 +96,8 @@ int CodeInThisProcess(const FileRun& run, const ByteString& password, ProgressLi
 
     progress.BeginFile(codec.FileSize(), ownFile);
     try {
-        const RunOutcome outcome = codec.RunBlocks(run.direction, password, progress, run.threads);
+        const RunOutcome outcome = codec.RunBlocks(run.direction, password, progress,
+                                                   UsefulThreads(run.threads, codec.FileSize()));
         // After the rename the hidden name is gone; a late signal's unlink then finds nothing.
         cleanup.ForgetTemporaryFile();
         if (outcome == RunOutcome::Incomplete) {
