@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,7 +139,15 @@ class NoTraceTest : public QObject {
             }
             dialog->setDirectory(QStringLiteral("/usr/share")); // folders a dialog would note
             dialog->setDirectory(QStringLiteral("/etc"));
-            dialog->selectFile(file);
+            // The name alone in the file's folder, typed into a name field without focus: the
+            // dialog's file list may not have read the folder yet, and a name field with focus
+            // is not filled in for a file the list does not show.
+            const QFileInfo chosen(file);
+            dialog->setDirectory(chosen.path());
+            if (QWidget* focus = dialog->focusWidget()) {
+                focus->clearFocus();
+            }
+            dialog->selectFile(chosen.fileName());
             static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept
             return true;
         };
