@@ -1,8 +1,13 @@
 #include "ErrorText.h"
 
+#include "PasswordEncoding.h"
+
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <new>
 #include <set>
+#include <system_error>
+#include <utility>
 
 namespace kalvero {
 namespace {
@@ -45,6 +50,40 @@ TEST(ErrorReasonText, FallsBackToTheSystemTextWithTheCode) {
     const std::string reason = ErrorReasonText(ENOLINK);
     EXPECT_NE(reason.find("Fehlercode " + std::to_string(ENOLINK)), std::string::npos) << reason;
     EXPECT_GT(reason.size(), std::string("(Fehlercode 67)").size());
+}
+
+// Refusals of an output carry no error code: their sentence says it all.
+TEST(GermanErrorText, RefusalsOfAnOutputNameItAndSayWhy) {
+    const std::pair<FileOperation, const char*> cases[] = {
+        {FileOperation::DanglingLink, "ins Leere"},
+        {FileOperation::SameAsInput, "Eingabedatei selbst"},
+        {FileOperation::ToTerminal, "ein Terminal"},
+    };
+    for (const auto& [operation, says] : cases) {
+        const std::string text = GermanErrorText(FileError(operation, "/a/b", 0));
+        EXPECT_NE(text.find("„/a/b“"), std::string::npos) << text;
+        EXPECT_NE(text.find(says), std::string::npos) << text;
+        EXPECT_EQ(text.find("Fehlercode"), std::string::npos) << text;
+    }
+}
+
+// What a front end's last catch shows: never the library's English words for the common kinds.
+TEST(FailureText, GivesGermanWordsForEveryKindOfFailure) {
+    const FileError file(FileOperation::Read, "/a/b", EIO);
+    const PasswordError password("Das Passwort enthält ein Zeichen, das es nicht gibt.");
+    const std::bad_alloc memory;
+    const std::system_error thread(std::make_error_code(std::errc::resource_unavailable_try_again));
+    const std::runtime_error other("odd");
+    const std::pair<const std::exception*, std::string> cases[] = {
+        {&file, GermanErrorText(file)},
+        {&password, password.what()},
+        {&memory, "Nicht genug Arbeitsspeicher."},
+        {&thread, "Ein Systemaufruf ist fehlgeschlagen: " + ErrorReasonText(EAGAIN) + "."},
+        {&other, "Ein unerwarteter Fehler ist aufgetreten: odd."},
+    };
+    for (const auto& [error, text] : cases) {
+        EXPECT_EQ(FailureText(*error), text);
+    }
 }
 
 TEST(IncompleteOutputText, NamesTheOutput) {

@@ -193,9 +193,10 @@ TEST_F(RealFaultTest, AReaderThatGoesAwayEndsTheRunWithAnError) {
                  "reader gone");
 }
 
-// The window writes its output in place: on a full disk the run reports an incomplete output
-// (or the failed write), and what was written is the true start of the coded file.
-TEST_F(RealFaultTest, TheCodecWritingInPlaceOnAFullDiskKeepsATrueStart) {
+// The codec on a full disk, as the window runs it: an output replaced at the end leaves nothing
+// (a new name) or the old file whole; one written in place (as a device is) keeps the true
+// start of the coded file. Either run reports the incomplete output or the failed write.
+TEST_F(RealFaultTest, TheCodecOnAFullDiskLeavesTheOldFileOrATrueStart) {
     const std::string mountPoint = folder.File("disk");
     std::filesystem::create_directory(mountPoint);
     std::string whyNot;
@@ -213,22 +214,50 @@ TEST_F(RealFaultTest, TheCodecWritingInPlaceOnAFullDiskKeepsATrueStart) {
         ASSERT_EQ(codec.RunBlocks(Direction::Encode, ToByteString("geheim"), observer),
                   RunOutcome::Complete);
     }
-    BlockFileCodec codec;
-    codec.OpenInput(plainPath);
-    codec.CreateOutput(cut);
-    try {
-        EXPECT_EQ(codec.RunBlocks(Direction::Encode, ToByteString("geheim"), observer),
-                  RunOutcome::Incomplete);
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.Operation(), FileOperation::Write);
-        EXPECT_EQ(error.ErrorCode(), ENOSPC);
-    }
-    const ByteString written = ReadBytes(cut);
     const ByteString expected = ReadBytes(whole);
-    ASSERT_LT(written.size(), expected.size());
-    EXPECT_GT(written.size(), 0u);
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
-    EXPECT_EQ(ReadBytes(plainPath), plain);
+    const ByteString old = PatternBytes(3000, 2);
+    struct Case {
+        const char* name;
+        OutputMode mode;
+        bool oldOutput;
+    };
+    const Case cases[] = {
+        {"replaced_new_name", OutputMode::ReplaceAtEnd, false},
+        {"replaced_old_file", OutputMode::ReplaceAtEnd, true},
+        {"in_place", OutputMode::Direct, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(cut);
+        if (c.oldOutput) {
+            WriteBytes(cut, old);
+        }
+        const std::size_t used = disk->BytesUsed();
+        BlockFileCodec codec;
+        codec.OpenInput(plainPath);
+        codec.CreateOutput(cut, c.mode,
+                           c.oldOutput ? ExistingOutput::Replace : ExistingOutput::Refuse);
+        try {
+            EXPECT_EQ(codec.RunBlocks(Direction::Encode, ToByteString("geheim"), observer),
+                      RunOutcome::Incomplete)
+                << c.name;
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.Operation(), FileOperation::Write) << c.name;
+            EXPECT_EQ(error.ErrorCode(), ENOSPC) << c.name;
+        }
+        EXPECT_EQ(ReadBytes(plainPath), plain);
+        if (c.mode == OutputMode::ReplaceAtEnd) {
+            EXPECT_EQ(std::filesystem::exists(cut), c.oldOutput) << c.name;
+            if (c.oldOutput) {
+                EXPECT_EQ(ReadBytes(cut), old) << c.name;
+            }
+            EXPECT_EQ(disk->BytesUsed(), used) << c.name;
+            continue;
+        }
+        const ByteString written = ReadBytes(cut);
+        ASSERT_LT(written.size(), expected.size());
+        EXPECT_GT(written.size(), 0u);
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
+    }
 }
 
 // The window runs the codec itself, so the codec must notice an input cut short while it is
