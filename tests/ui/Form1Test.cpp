@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <cerrno>
 #include <memory>
 
@@ -582,6 +584,27 @@ class Form1Test : public QObject {
             labels.append(label->text());
         }
         QVERIFY2(labels.contains("Suchen in:"), qPrintable(labels.join('|')));
+        // The file list writes sizes and times as German does, not as the system's locale.
+        QFile file(Path("elf.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("elf zeichen");
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        const auto listing =
+            MakeFileDialog({FileDialogKind::Open, "t", {}, file.fileName(), ""}, nullptr);
+        const auto* list = listing->findChild<QTreeView*>("treeView");
+        QVERIFY(list != nullptr);
+        const auto shown = [list](int column) {
+            const QAbstractItemModel* model = list->model();
+            const QModelIndex row =
+                model->match(model->index(0, 0, list->rootIndex()), Qt::DisplayRole, "elf.txt")
+                    .value(0);
+            return row.siblingAtColumn(column).data().toString();
+        };
+        QTRY_COMPARE(shown(1), QString("11 Bytes"));
+        QCOMPARE(shown(3), QString("03.02.01 04:05"));
         const std::unique_ptr<QMenu> menu(Form().Edit1.createStandardContextMenu());
         QStringList actions;
         for (const QAction* action : menu->actions()) {

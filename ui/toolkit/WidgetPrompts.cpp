@@ -1,5 +1,7 @@
 #include "WidgetPrompts.h"
 
+#include "FileListLocale.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QSettings>
@@ -37,6 +39,7 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     // The desktop's own dialog would note the files chosen in its list of recent files.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setProxyModel(new FileListLocale(dialog.get()));
     dialog->setDefaultSuffix(QString());
     dialog->setNameFilters(request.filters);
     if (!request.filters.isEmpty()) {
