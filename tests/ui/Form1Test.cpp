@@ -267,7 +267,7 @@ class Form1Test : public QObject {
         QVERIFY(Form().Edit1.text().isEmpty());
         QCOMPARE(Form().Edit1.echoMode(), QLineEdit::Password);
         QVERIFY(!Form().Fortschritt.isVisible());
-        QCOMPARE(Form().Fortschritt.Progress(), 0);
+        QCOMPARE(Form().Fortschritt.value(), 0);
         QCOMPARE(Form().Fortschritt.ForeColor(), QColor(255, 0, 0));
         QCOMPARE(Form().Fortschritt.BackColor(), QColor(Qt::white));
         QVERIFY(Form().Panel1.isVisible());
@@ -519,7 +519,7 @@ class Form1Test : public QObject {
         } atMessage;
         Prompts().OnPrompt([&](const PromptRecord& record) {
             if (record.kind == PromptKind::Message) {
-                atMessage = {Form().Fortschritt.isVisible(), Form().Fortschritt.Progress(),
+                atMessage = {Form().Fortschritt.isVisible(), Form().Fortschritt.value(),
                              Form().Fortschritt.DrawnProgress(),
                              Form().Fortschritt.DrawnForeColor(), Form().Panel2.DrawnCaption()};
             }

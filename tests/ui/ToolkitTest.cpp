@@ -78,7 +78,7 @@ class ToolkitTest : public QObject {
         QFETCH(int, kept);
         Gauge gauge(nullptr);
         gauge.SetProgress(given);
-        QCOMPARE(gauge.Progress(), kept);
+        QCOMPARE(gauge.value(), kept);
         QCOMPARE(gauge.text(), QString::number(kept) + "%");
     }
 

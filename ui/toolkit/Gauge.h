@@ -15,8 +15,8 @@ class Gauge : public QProgressBar {
   public:
     explicit Gauge(QWidget* parent);
 
-    int Progress() const { return value(); }
-    // Kept within 0..100; repaints at once when the percentage shown changes.
+    // Kept within 0..100, where setValue would ignore it; repaints at once when the percentage
+    // shown changes.
     void SetProgress(int progress);
     QColor ForeColor() const { return foreColor_; }
     // Repaints at once when the colour changes.
