@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -854,6 +855,34 @@ class Form1Test : public QObject {
         for (QWidget* control : covered) {
             QCOMPARE(topAt(control), control);
         }
+    }
+
+    // As the information panel warns: of two files of the same length coded under one password,
+    // one known file gives away the other, whose bytes are the coded files' bytewise difference,
+    // only shuffled.
+    void sameLengthFilesUnderOnePasswordRevealEachOther() {
+        const QString zeros = Path("nullen.bin");
+        const QString letter = Path("brief.txt");
+        const ByteString text = ToByteString("treffen morgen um acht am alten bahnhof, allein");
+        WriteBytes(zeros, ByteString(text.size(), 0));
+        WriteBytes(letter, text);
+        Form().Edit1.setText("geheim");
+        for (const QString& input : {zeros, letter}) {
+            Prompts().QueueFileName(input);
+            Prompts().QueueFileName(input + ".kal");
+            ClickCommand(Form().SpeedButton1);
+        }
+        const ByteString codedZeros = ReadBytes(zeros + ".kal");
+        const ByteString codedLetter = ReadBytes(letter + ".kal");
+        QCOMPARE(codedLetter.size(), text.size());
+        QVERIFY(codedLetter != text);
+        ByteString difference(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            difference[i] = static_cast<std::uint8_t>(codedLetter[i] - codedZeros[i]);
+        }
+        QVERIFY(difference != text);
+        QVERIFY(std::is_permutation(difference.begin(), difference.end(), text.begin()));
+        QVERIFY(Form().Label9.text().contains("gleich langen dateien mit gleichem passwort"));
     }
 
     void informationPanelOpensDuringRun() {
