@@ -17,9 +17,11 @@ namespace kalvero {
 
 class BlockBatch {
   public:
-    // About 650 KB of blocks: a contiguous run of block numbers long enough that a coder reuses
-    // its tables of the leading digits across it, short enough that every thread has one.
-    static constexpr std::size_t MaxBlocks = 64;
+    // About 600 KB of blocks: a contiguous run of block numbers long enough that a coder reuses
+    // its tables of the leading digits across it, short enough that every thread has one. A
+    // coder's lanes end at multiples of ten block numbers, so 60 blocks from a multiple of 60
+    // fill two sets of 30 lanes; 64 left sets of 26, 30 and 8.
+    static constexpr std::size_t MaxBlocks = 60;
 
     // Reads the blocks numbered from `firstNumber` into the batch until `count` blocks
     // (1 to MaxBlocks) are full, the input ends (the last block may then be short), a read
