@@ -77,6 +77,19 @@ bool LiesInside(const std::string& inner, const std::string& outer) {
     }
 }
 
+// Where a name leads: its folder's identity and its last part, so that "a", "./a" and a
+// path through a link to the folder are one place. A hard link is a place of its own.
+std::string PlaceOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return path;
+    }
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + "/" +
+           path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 std::string Joined(const std::string& folder, const std::string& name) {
     return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
@@ -105,7 +118,7 @@ class Lister {
     }
 
   private:
-    void Skip(const std::string& path, const char* what) {
+    void Skip(const std::string& path, const std::string& what) {
         Say(Quoted(path) + " ist " + what + " und wird übersprungen.");
         ++list_.skipped;
     }
@@ -116,7 +129,13 @@ class Lister {
     }
 
     void AddFile(const std::string& input, const std::string& output, std::int64_t size) {
-        if (const auto [earlier, fresh] = outputs_.emplace(output, input); !fresh) {
+        if (line_.inPlace) {
+            // A second name for the same place would code the file twice over.
+            if (const auto [earlier, fresh] = places_.emplace(PlaceOf(input), input); !fresh) {
+                Skip(input, "dieselbe Datei wie " + Quoted(earlier->second));
+                return;
+            }
+        } else if (const auto [earlier, fresh] = outputs_.emplace(output, input); !fresh) {
             Failed(Quoted(input) + " ergäbe dieselbe Ausgabe " + Quoted(output) + " wie " +
                    Quoted(earlier->second) + " und wird nicht codiert.");
             return;
@@ -213,6 +232,7 @@ class Lister {
     const CommandLine& line_;
     FileList list_;
     std::map<std::string, std::string> outputs_; // output -> the input it codes
+    std::map<std::string, std::string> places_;  // in place: PlaceOf(file) -> its first name
 };
 
 // The mirror of an input folder: made with at most the input folder's permissions, or taken

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -166,6 +167,72 @@ TEST_F(FileListTest, InPlaceReplacesEachFileByItsCodedForm) {
     EXPECT_EQ(link.exitCode, 0) << link.err;
     EXPECT_NE(link.err.find("symbolische Verknüpfung"), std::string::npos) << link.err;
     EXPECT_EQ(Tree(in), treeBefore);
+}
+
+// Coded twice, a file named twice would need decoding twice: each is coded once, whatever
+// the spelling; a hard link is a name of its own and is coded too.
+TEST_F(FileListTest, InPlaceCodesAFileNamedTwiceOnce) {
+    fs::create_directory_symlink(in + "/sub", folder.File("to-sub"));
+    fs::create_hard_link(in + "/a", folder.File("other/hard"));
+    const std::map<std::string, ByteString> plain = {
+        {"a", ReadBytes(in + "/a")},
+        {"b", ReadBytes(in + "/sub/b")},
+        {"c", ReadBytes(in + "/sub/deeper/c")},
+    };
+    std::map<std::string, ByteString> coded;
+    for (const auto& [name, bytes] : plain) {
+        const std::string copy = folder.File("copy-" + name);
+        WriteBytes(copy, bytes);
+        coded[name] = SingleRun("encode", copy);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> codedOnce; // file -> whose coded bytes it holds
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"same_name",
+         {in + "/a", in + "/a"},
+         {{in + "/a", "a"}},
+         "1 Datei verschlüsselt, 1 übersprungen."},
+        {"dot_in_the_path",
+         {in + "/a", in + "/./a"},
+         {{in + "/a", "a"}},
+         "1 Datei verschlüsselt, 1 übersprungen."},
+        {"through_a_folder_link",
+         {in + "/sub/b", folder.File("to-sub/b")},
+         {{in + "/sub/b", "b"}},
+         "1 Datei verschlüsselt, 1 übersprungen."},
+        {"tree_and_a_file_in_it",
+         {"-r", in + "/sub", in + "/sub/deeper/c", in + "/sub/../sub/b"},
+         {{in + "/sub/b", "b"}, {in + "/sub/deeper/c", "c"}},
+         "2 Dateien verschlüsselt, 2 übersprungen."},
+        {"hard_link",
+         {in + "/a", folder.File("other/hard")},
+         {{in + "/a", "a"}, {folder.File("other/hard"), "a"}},
+         "2 Dateien verschlüsselt."},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(in + "/a", plain.at("a"));
+        WriteBytes(in + "/sub/b", plain.at("b"));
+        WriteBytes(in + "/sub/deeper/c", plain.at("c"));
+        fs::remove(folder.File("other/hard"));
+        fs::create_hard_link(in + "/a", folder.File("other/hard"));
+        std::vector<std::string> arguments = {"--in-place"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto result = RunCli(Args("encode", arguments));
+        EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+        EXPECT_TRUE(result.err.ends_with(std::string("kalvero-cli: ") + c.summary + "\n"))
+            << c.name << ": " << result.err;
+        for (const auto& [file, original] : c.codedOnce) {
+            EXPECT_EQ(ReadBytes(file), coded.at(original)) << c.name << ": " << file;
+        }
+        if (c.codedOnce.size() < c.arguments.size()) {
+            EXPECT_NE(result.err.find("“ ist dieselbe Datei wie „"), std::string::npos)
+                << c.name << ": " << result.err;
+        }
+    }
 }
 
 TEST_F(FileListTest, AFailingFileIsReportedAndTheOthersGoOn) {
