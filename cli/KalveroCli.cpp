@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
@@ -188,10 +189,13 @@ Overwrite MayOverwrite(const std::string& output, bool force, ProgressLine* prog
     if (progress != nullptr) {
         progress->Clear();
     }
-    return terminal->AskYesOrNo("Die Datei " + Quoted(output) +
-                                " existiert schon. Überschreiben? (j/N) ")
-               ? Overwrite::Allowed
-               : Overwrite::Declined;
+    const auto asked = std::chrono::steady_clock::now();
+    const bool yes = terminal->AskYesOrNo("Die Datei " + Quoted(output) +
+                                          " existiert schon. Überschreiben? (j/N) ");
+    if (progress != nullptr) {
+        progress->LeaveOut(std::chrono::steady_clock::now() - asked);
+    }
+    return yes ? Overwrite::Allowed : Overwrite::Declined;
 }
 
 int CodeOneFile(const FileRun& run, const ByteString& password, ProgressLine& progress,

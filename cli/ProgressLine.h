@@ -59,6 +59,9 @@ class ProgressLine final : public CodecObserver {
 
     // Removes the line, leaving the terminal as it was; the next frame draws it again.
     void Clear();
+    // Leaves `waited` out of the run's time: waiting for an answer is no time spent coding,
+    // and counted in, it would lower the rate and show a short run's line.
+    void LeaveOut(std::chrono::steady_clock::duration waited) { start_ += waited; }
 
   private:
     using Clock = std::chrono::steady_clock;

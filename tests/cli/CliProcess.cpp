@@ -190,6 +190,7 @@ TerminalResult RunOnTerminal(const std::vector<std::string>& arguments,
             const auto found = result.screen.find(steps[step].waitFor, searchFrom);
             if (found != std::string::npos) {
                 searchFrom = found + steps[step].waitFor.size();
+                std::this_thread::sleep_for(steps[step].pause);
                 WriteAll(master, steps[step].send.data(), steps[step].send.size());
                 ++step;
                 continue;

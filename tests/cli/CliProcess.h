@@ -4,6 +4,7 @@
 
 #include "ByteString.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -47,10 +48,12 @@ class CliProcess {
 
 CliResult RunCli(const std::vector<std::string>& arguments, const CliOptions& options = {});
 
-// One exchange on the terminal: wait until the screen shows `waitFor`, then type `send`.
+// One exchange on the terminal: wait until the screen shows `waitFor`, then, after `pause`,
+// type `send`.
 struct TerminalStep {
     std::string waitFor;
     std::string send;
+    std::chrono::milliseconds pause{0};
 };
 
 struct TerminalResult {

@@ -357,6 +357,20 @@ TEST_F(FileListTest, OnATerminalThePasswordIsAskedOnceAndEachExistingOutputOnIts
     EXPECT_EQ(ReadBytes(out + "/c"), ByteString{});
 }
 
+// The run is short however long the answer takes: no line, no rate lowered by the wait. The
+// question comes first, so that no flush to disk before it, slow on a busy disk, adds time.
+TEST_F(FileListTest, OnATerminalTheTimeAnAnswerTakesIsNoRunTime) {
+    WriteBytes(out + "/b", ToByteString("old b"));
+    const auto result = RunOnTerminal(Args("encode", {"-o", out, in + "/sub/b"}),
+                                      {{"„" + out + "/b“ existiert schon. Überschreiben? (j/N) ",
+                                        "j\n", std::chrono::milliseconds(1500)}});
+    ASSERT_EQ(result.exitCode, 0) << result.screen;
+    EXPECT_EQ(result.screen.find("\033[K"), std::string::npos) << result.screen;
+    EXPECT_TRUE(result.screen.ends_with("(j/N) j\r\nkalvero-cli: 1 Datei verschlüsselt.\r\n"))
+        << result.screen;
+    EXPECT_EQ(ReadBytes(out + "/b"), SingleRun("encode", in + "/sub/b"));
+}
+
 TEST_F(FileListTest, OnATerminalTheProgressLineNamesTheFileAndItsPlaceInTheWhole) {
     std::thread writer([&] {
         const int descriptor = ::open((in + "/fifo").c_str(), O_WRONLY);
