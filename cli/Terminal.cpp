@@ -160,6 +160,7 @@ bool Terminal::AskYesOrNo(const std::string& question) {
         Show(question);
         const std::optional<std::string> answer = ReadLine();
         if (!answer) {
+            Show("\n"); // an end of input (Ctrl-D) ends the question's line too
             return false;
         }
         if (const std::optional<bool> yes = YesOrNo(*answer)) {

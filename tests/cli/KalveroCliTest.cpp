@@ -485,6 +485,16 @@ TEST_F(KalveroCliTest, OnATerminalTheOverwriteQuestionTakesYesAndNoInBothLanguag
             EXPECT_NE(result.screen.find("wurde nicht überschrieben"), std::string::npos) << name;
         }
     }
+
+    // Ctrl-D answers no, and what follows starts on a line of its own.
+    WriteBytes(codedPath, ToByteString("old"));
+    const auto ended = RunOnTerminal(Args("encode", plainPath, codedPath), {{question, "\004"}});
+    EXPECT_EQ(ended.exitCode, 2) << ended.screen;
+    EXPECT_NE(ended.screen.find(question + "\r\nkalvero-cli: Die Datei „" + codedPath +
+                                "“ wurde nicht überschrieben."),
+              std::string::npos)
+        << ended.screen;
+    EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
 }
 
 TEST_F(KalveroCliTest, CodedBytesNeverGoToATerminalButDecodedOnesMay) {
