@@ -225,7 +225,7 @@ int RunKalveroCli(std::span<const std::string> arguments) {
         std::cout << HelpText();
         return ExitDone;
     case CommandLine::Action::Version:
-        std::cout << "kalvero-cli " << ShortVersion << '\n';
+        std::cout << "kalvero-cli " << ProgramVersion << '\n';
         return ExitDone;
     case CommandLine::Action::Code:
         break;

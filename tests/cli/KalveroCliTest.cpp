@@ -330,7 +330,7 @@ TEST_F(KalveroCliTest, HelpAndVersion) {
     }
     const auto version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, ToByteString(std::string("kalvero-cli ") + ShortVersion + "\n"));
+    EXPECT_EQ(version.out, ToByteString(std::string("kalvero-cli ") + ProgramVersion + "\n"));
     EXPECT_EQ(RunCli({"encode", "--help"}).exitCode, 0);
 }
 
