@@ -49,6 +49,15 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 if(TARGET kalvero-cli)
   install(FILES ${KALVERO_PACKAGING_DIR}/completion/kalvero-cli.bash
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kalvero-cli)
-  install(FILES ${KALVERO_PACKAGING_DIR}/completion/_kalvero-cli
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  # zsh looks for a package's completion in vendor-completions below /usr but for a local
+  # one in site-functions below /usr/local; the prefix is known only when installing.
+  set(zsh_completion ${KALVERO_PACKAGING_DIR}/completion/_kalvero-cli)
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX MATCHES \"/local/?$\")
+      set(zsh_folder site-functions)
+    else()
+      set(zsh_folder vendor-completions)
+    endif()
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${zsh_folder}\"
+         TYPE FILE FILES \"${zsh_completion}\")")
 endif()

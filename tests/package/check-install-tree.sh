@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# cmake --install puts exactly the expected files under a fresh prefix, and AppStream accepts
-# the tree as a desktop would see it. check-install-tree.sh BUILD-FOLDER EXPECTED-PATH...
+# cmake --install puts exactly the expected files under PREFIX in a fresh root, and AppStream
+# accepts the tree as a desktop would see it.
+# check-install-tree.sh BUILD-FOLDER PREFIX EXPECTED-PATH... (paths relative to PREFIX)
 set -euo pipefail
-build=$1
-shift
+build=$1 prefix=$2
+shift 2
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-cmake --install "$build" --prefix "$root/usr" >/dev/null
+cmake --install "$build" --prefix "$root/$prefix" >/dev/null
 
 failures=0
-installed=$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)
+installed=$(cd "$root/$prefix" && find . ! -type d | sed 's|^\./||' | sort)
 expected=$(printf '%s\n' "$@" | sort)
 missing=$(comm -23 <(echo "$expected") <(echo "$installed"))
 extra=$(comm -13 <(echo "$expected") <(echo "$installed"))
