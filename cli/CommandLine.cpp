@@ -259,7 +259,8 @@ eine beschädigte alte.
 
 Rückgabewert: 0 fertig; 1 Dateifehler oder unvollständige Ausgabe (bei mehreren
 Dateien: bei mindestens einer); 2 falscher Aufruf, abgelehntes Passwort oder
-abgelehntes Überschreiben.
+abgelehntes Überschreiben (bei mehreren Dateien wird eine solche Datei nur
+übersprungen).
 )";
 }
 
