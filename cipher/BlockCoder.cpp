@@ -74,12 +74,38 @@ BlockCoder::LengthTables& BlockCoder::TablesFor(std::size_t length) {
     return tables_.back();
 }
 
-template <typename Index> std::vector<std::vector<Index>>& BlockCoder::PrefixCopies() {
-    if constexpr (sizeof(Index) == 2) {
-        return prefixCopies16_;
-    } else {
-        return prefixCopies32_;
+template <typename Index>
+std::size_t BlockCoder::PrefixTables(SwirlTableStack<Index>& stack, std::size_t count,
+                                     const Index** tables, std::uint8_t* groups) {
+    const std::size_t prefixLength = digitCount_ - 1;
+    std::size_t tableCount = 0;
+    for (std::size_t lane = 0; lane < kernels_.width; ++lane) {
+        const char* const digits = laneDigits_.data() + lane * digitCount_;
+        if (lane < count &&
+            (lane == 0 || !std::equal(digits, digits + prefixLength, digits - digitCount_))) {
+            tables[tableCount] = stack.TableInSlot(std::string_view(digits, prefixLength), tableCount);
+            ++tableCount;
+        }
+        groups[lane] = static_cast<std::uint8_t>(tableCount - 1);
     }
+    return tableCount;
+}
+
+std::pair<std::size_t, std::size_t> BlockCoder::LastPasses(std::size_t count, std::size_t length) {
+    std::size_t padding = 0;
+    std::size_t columnStore = 0;
+    lastPasses_.resize(count);
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        const char lastDigit = laneDigits_[lane * digitCount_ + digitCount_ - 1];
+        const SwirlPassLayout& last = lastPasses_[lane] =
+            MakeSwirlPassLayout(length, static_cast<std::uint8_t>(lastDigit) + 1);
+        if (!IsIdentity(last)) {
+            padding = std::max(padding, LastPassPadding(last.rows, last.columns));
+            columnStore = std::max(columnStore, LastPassColumnStore(last.rows, last.columns));
+        }
+    }
+    columnStore_.resize(std::max(columnStore_.size(), columnStore));
+    return {padding, columnStore};
 }
 
 template <typename Index>
@@ -97,38 +123,11 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
     kernels_.grow(LaneGrowth{rows_.data(), password.data(), password.size(), laneDigits_.data(),
                              digitCount_, startLength, finalLength});
 
-    // One table per run of lanes that share all digits but the last; each is kept apart, since
-    // the stack holds one prefix at a time.
-    std::vector<std::vector<Index>>& copies = PrefixCopies<Index>();
     std::uint8_t groups[MaxLanes] = {};
     const Index* tables[MaxLanes] = {};
-    std::size_t tableCount = 0;
-    const std::size_t prefixLength = digitCount_ - 1;
-    for (std::size_t lane = 0; lane < width; ++lane) {
-        const char* const digits = laneDigits_.data() + lane * digitCount_;
-        if (lane < count &&
-            (lane == 0 || !std::equal(digits, digits + prefixLength, digits - digitCount_))) {
-            if (copies.size() <= tableCount) {
-                copies.resize(tableCount + 1);
-            }
-            copies[tableCount] = stream.TableFor(std::string_view(digits, prefixLength));
-            tables[tableCount] = copies[tableCount].data();
-            ++tableCount;
-        }
-        groups[lane] = static_cast<std::uint8_t>(tableCount - 1);
-    }
-
+    const std::size_t tableCount = PrefixTables(stream, count, tables, groups);
     // Each lane's last pass reads a little past its stream.
-    std::size_t padding = 0;
-    std::size_t columnStore = 0;
-    lastPasses_.resize(count);
-    for (std::size_t lane = 0; lane < count; ++lane) {
-        const SwirlPassLayout& last = lastPasses_[lane] = MakeSwirlPassLayout(
-            streamLength,
-            static_cast<std::uint8_t>(laneDigits_[lane * digitCount_ + prefixLength]) + 1);
-        padding = std::max(padding, LastPassPadding(last.rows, last.columns));
-        columnStore = std::max(columnStore, LastPassColumnStore(last.rows, last.columns));
-    }
+    const std::size_t padding = LastPasses(count, streamLength).first;
     const std::size_t stride = (streamLength + padding + width - 1) / width * width;
     gathered_.resize(stride * width);
     const LaneGather<Index> gather{rows_.data() + (keyLength + 30) * width,
@@ -145,15 +144,15 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
         kernels_.gather32(gather);
     }
 
-    columnStore_.resize(columnStore);
     passed_.resize(streamLength);
     keystreams_.resize(length * count);
     for (std::size_t lane = 0; lane < count; ++lane) {
-        std::uint8_t* const stream = gathered_.data() + lane * stride;
+        std::uint8_t* const lanesStream = gathered_.data() + lane * stride;
         const SwirlPassLayout& last = lastPasses_[lane];
-        const std::uint8_t* passed = stream;
+        const std::uint8_t* passed = lanesStream;
         if (!IsIdentity(last)) {
-            kernels_.applyLastPass(MakeLastPass(last, stream, columnStore_.data(), passed_.data()));
+            kernels_.applyLastPass(
+                MakeLastPass(last, lanesStream, columnStore_.data(), passed_.data()));
             passed = passed_.data();
         }
         kernels_.fold(passed, length, keystreams_.data() + lane * length);
@@ -161,49 +160,74 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
 }
 
 template <typename Index>
-void BlockCoder::MixBlock(bool encode, SwirlTableStack<Index>& text, std::size_t lane,
-                          const Block& block) {
-    const std::size_t length = block.text.size();
-    const char* const digits = laneDigits_.data() + lane * digitCount_;
-    const Index* const table = text.TableFor(std::string_view(digits, digitCount_ - 1)).data();
-    const SwirlPassLayout last =
-        MakeSwirlPassLayout(length, static_cast<std::uint8_t>(digits[digitCount_ - 1]) + 1);
-    const bool identity = IsIdentity(last);
-    if (!identity) {
-        columnStore_.resize(
-            std::max(columnStore_.size(), LastPassColumnStore(last.rows, last.columns)));
-    }
-    // The text all read before any of the output is written: they may be the same bytes.
-    textMatrix_.resize(length + (identity ? 0 : LastPassPadding(last.rows, last.columns)));
+void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
+                          std::span<const Block> blocks) {
+    const std::size_t width = kernels_.width;
+    const std::size_t count = blocks.size();
+    const std::size_t length = blocks.front().text.size();
+    std::uint8_t groups[MaxLanes] = {};
+    const Index* tables[MaxLanes] = {};
+    const std::size_t tableCount = PrefixTables(text, count, tables, groups);
+    // The gather writes whole registers: each lane's matrix is a multiple of them apart.
+    const std::size_t padding = LastPasses(count, length).first;
+    const std::size_t stride = (length + padding + width - 1) / width * width;
+    textMatrices_.resize(stride * width);
     textPassed_.resize(length);
-    const LastPass pass =
-        MakeLastPass(last, textMatrix_.data(), columnStore_.data(), textPassed_.data());
-    const std::uint8_t* const keystream = keystreams_.data() + lane * length;
-    std::uint8_t* const matrix = textMatrix_.data();
-    std::uint8_t* const passed = identity ? matrix : textPassed_.data();
-    const std::uint8_t* const in = block.text.data();
-    std::uint8_t* const out = block.out.data();
+    textRows_.resize(2 * length * width);
+    std::uint8_t* const rows = textRows_.data();
+    // Every text is read before any output is written: a block may be coded in place.
+    const std::uint8_t* in[MaxLanes] = {};
+    std::uint8_t* out[MaxLanes] = {};
+    std::uint8_t* matrices[MaxLanes] = {};
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        in[lane] = blocks[lane].text.data();
+        out[lane] = blocks[lane].out.data();
+        matrices[lane] = textMatrices_.data() + lane * stride;
+    }
     if (encode) {
         // coded = the text through the password's and digits' passes, plus the keystream.
-        for (std::size_t i = 0; i < length; ++i) {
-            matrix[i] = in[table[i]];
+        kernels_.interleave(LaneTexts{in, nullptr, count, length, rows});
+        const LaneGather<Index> gather{
+            rows, length, tables, groups, tableCount, count, textMatrices_.data(), stride};
+        if constexpr (sizeof(Index) == 2) {
+            kernels_.gather16(gather);
+        } else {
+            kernels_.gather32(gather);
         }
-        if (!identity) {
-            kernels_.applyLastPass(pass);
-        }
-        for (std::size_t k = 0; k < length; ++k) {
-            out[k] = static_cast<std::uint8_t>(passed[k] + keystream[k]);
+        for (std::size_t lane = 0; lane < count; ++lane) {
+            const SwirlPassLayout& last = lastPasses_[lane];
+            const std::uint8_t* passed = matrices[lane];
+            if (!IsIdentity(last)) {
+                kernels_.applyLastPass(
+                    MakeLastPass(last, matrices[lane], columnStore_.data(), textPassed_.data()));
+                passed = textPassed_.data();
+            }
+            const std::uint8_t* const keystream = keystreams_.data() + lane * length;
+            kernels_.add(passed, keystream, length, out[lane]);
         }
     } else {
-        for (std::size_t k = 0; k < length; ++k) {
-            passed[k] = static_cast<std::uint8_t>(in[k] - keystream[k]);
+        for (std::size_t lane = 0; lane < count; ++lane) {
+            const SwirlPassLayout& last = lastPasses_[lane];
+            const bool identity = IsIdentity(last);
+            std::uint8_t* const passed = identity ? matrices[lane] : textPassed_.data();
+            const std::uint8_t* const keystream = keystreams_.data() + lane * length;
+            kernels_.subtract(in[lane], keystream, length, passed);
+            if (!identity) {
+                kernels_.undoLastPass(
+                    MakeLastPass(last, matrices[lane], columnStore_.data(), passed));
+            }
         }
-        if (!identity) {
-            kernels_.undoLastPass(pass);
+        const std::uint8_t* unpassed[MaxLanes] = {};
+        std::copy(matrices, matrices + count, unpassed);
+        kernels_.interleave(LaneTexts{unpassed, nullptr, count, length, rows});
+        std::uint8_t* const plainRows = rows + length * width;
+        const LaneScatter<Index> scatter{rows, length, tables, groups, tableCount, plainRows};
+        if constexpr (sizeof(Index) == 2) {
+            kernels_.scatter16(scatter);
+        } else {
+            kernels_.scatter32(scatter);
         }
-        for (std::size_t i = 0; i < length; ++i) {
-            out[table[i]] = matrix[i];
-        }
+        kernels_.deinterleave(LaneTexts{nullptr, out, count, length, plainRows});
     }
 }
 
@@ -220,13 +244,7 @@ void BlockCoder::CodeLanes(bool encode, std::uint64_t firstNumber, std::span<con
     const std::size_t length = blocks.front().text.size();
     LengthTables& tables = TablesFor(length);
     std::visit([&](auto& stream) { MakeKeystreams(stream, blocks.size(), length); }, tables.stream);
-    std::visit(
-        [&](auto& text) {
-            for (std::size_t lane = 0; lane < blocks.size(); ++lane) {
-                MixBlock(encode, text, lane, blocks[lane]);
-            }
-        },
-        tables.text);
+    std::visit([&](auto& text) { MixLanes(encode, text, blocks); }, tables.text);
 }
 
 void BlockCoder::CodeRun(bool encode, std::uint64_t firstNumber, std::span<const Block> blocks) {

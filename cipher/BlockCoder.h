@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -67,10 +68,17 @@ class BlockCoder {
     // keystreams_ := the keystreams of the first `count` lanes, lane l's at l * length.
     template <typename Index>
     void MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t count, std::size_t length);
-    // The block's own swirl and the keystream of `lane` added, or the reverse.
+    // The blocks' own swirl and their keystreams added, or the reverse, all lanes together.
     template <typename Index>
-    void MixBlock(bool encode, SwirlTableStack<Index>& text, std::size_t lane, const Block& block);
-    template <typename Index> std::vector<std::vector<Index>>& PrefixCopies();
+    void MixLanes(bool encode, SwirlTableStack<Index>& text, std::span<const Block> blocks);
+    // The tables of the digit prefixes of the first `count` lanes, one per run of lanes that
+    // share it, each in its own slot of the stack; groups[l]: lane l's table.
+    template <typename Index>
+    std::size_t PrefixTables(SwirlTableStack<Index>& stack, std::size_t count, const Index** tables,
+                             std::uint8_t* groups);
+    // The last digit's pass of every lane over `length` bytes into lastPasses_; gives the
+    // padding and the column store they need.
+    std::pair<std::size_t, std::size_t> LastPasses(std::size_t count, std::size_t length);
 
     const LaneKernels& kernels_;
     std::shared_ptr<const PasswordTables> password_;
@@ -83,10 +91,9 @@ class BlockCoder {
     ByteString columnStore_;
     ByteString passed_;
     ByteString keystreams_;
-    ByteString textMatrix_;
+    ByteString textRows_;
+    ByteString textMatrices_;
     ByteString textPassed_;
-    std::vector<std::vector<std::uint16_t>> prefixCopies16_;
-    std::vector<std::vector<std::uint32_t>> prefixCopies32_;
 };
 
 } // namespace kalvero

@@ -35,6 +35,27 @@ template <typename Index> struct LaneGather {
     std::size_t outStride; // a multiple of Width; from length on, Width bytes are overwritten
 };
 
+// Byte i of lane l to and from byte l of row i, for the lanes' own texts. Lanes past usedLanes
+// read lane 0 and are not written.
+struct LaneTexts {
+    const std::uint8_t* const* from; // usedLanes texts of `length` bytes, when interleaving
+    std::uint8_t* const* to;         // the same, when taking them apart
+    std::size_t usedLanes;
+    std::size_t length;
+    std::uint8_t* rows; // length rows of Width bytes
+};
+
+// Row tables[group[l]][i] of `out` takes byte l of row i, in every lane: the reverse of a
+// gather through the same tables.
+template <typename Index> struct LaneScatter {
+    const std::uint8_t* rows;
+    std::size_t length;
+    const Index* const* tables;
+    const std::uint8_t* groups;
+    std::size_t tableCount;
+    std::uint8_t* out;
+};
+
 // One swirl pass of a single text, done by transposing its matrix in tiles: `matrix` holds the
 // text (rows * columns + tail bytes) and `passed` the text after the pass. Both must have
 // LastPassPadding bytes to spare and `columnStore` LastPassColumnStore bytes.
@@ -57,10 +78,19 @@ struct LaneKernels {
     void (*grow)(const LaneGrowth&);
     void (*gather16)(const LaneGather<std::uint16_t>&);
     void (*gather32)(const LaneGather<std::uint32_t>&);
+    void (*interleave)(const LaneTexts&);   // lanes to rows
+    void (*deinterleave)(const LaneTexts&); // rows to lanes
+    void (*scatter16)(const LaneScatter<std::uint16_t>&);
+    void (*scatter32)(const LaneScatter<std::uint32_t>&);
     void (*applyLastPass)(const LastPass&); // matrix to passed
     void (*undoLastPass)(const LastPass&);  // passed to matrix
     // keystream[j] = the sum of passed[4j .. 4j + 3] modulo 256, for j < length.
     void (*fold)(const std::uint8_t* passed, std::size_t length, std::uint8_t* keystream);
+    // Byte by byte modulo 256: sum = a + b, difference = a - b; the result may be a or b.
+    void (*add)(const std::uint8_t* a, const std::uint8_t* b, std::size_t length,
+                std::uint8_t* sum);
+    void (*subtract)(const std::uint8_t* a, const std::uint8_t* b, std::size_t length,
+                     std::uint8_t* difference);
 };
 
 // The portable build; the AVX2 build, or null where the compiler does not target it.

@@ -33,33 +33,49 @@ template <std::size_t Width, typename Mask> Lanes<Width> AsLanes(Mask mask) {
     return (Lanes<Width>)mask;
 }
 
-// The first halves of a and b interleaved (a0 b0 a1 b1 ...), and the second halves.
-template <std::size_t Width, std::size_t... I>
-Lanes<Width> InterleaveLow(Lanes<Width> a, Lanes<Width> b, std::index_sequence<I...>) {
-    return __builtin_shufflevector(a, b, ((I % 2) ? Width + I / 2 : I / 2)...);
+// Bytes interleaved within each 16-byte block, one instruction on every target: the first
+// halves of the blocks of a and b (a0 b0 a1 b1 ... a7 b7), or the second halves.
+template <std::size_t Width, bool Second, std::size_t... I>
+Lanes<Width> InterleaveBlocks(Lanes<Width> a, Lanes<Width> b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(
+        a, b, ((I % 2 ? Width : 0) + I / 16 * 16 + (Second ? 8 : 0) + I % 16 / 2)...);
 }
-template <std::size_t Width, std::size_t... I>
-Lanes<Width> InterleaveHigh(Lanes<Width> a, Lanes<Width> b, std::index_sequence<I...>) {
-    return __builtin_shufflevector(a, b,
-                                   ((I % 2) ? Width + Width / 2 + I / 2 : Width / 2 + I / 2)...);
+
+// The first (or second) 16-byte blocks of a and b, joined.
+template <std::size_t Width, bool Second, std::size_t... I>
+Lanes<Width> JoinBlocks(Lanes<Width> a, Lanes<Width> b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, ((I < 16 ? 0 : Width - 16) + (Second ? 16 : 0) + I)...);
 }
 
 // Transposes Width rows of Width bytes from `rows`, using `spare` as well; gives the array that
-// holds the result. Each round of interleaving rows r and r + Width / 2 turns the bits of
-// (row, column) one place to the left; log2(Width) rounds swap them.
+// holds the result. Each group of 16 rows is transposed block by block: each round of
+// interleaving rows r and r + 8 turns the bits of (row, column) one place to the left, and four
+// rounds swap them. Two groups (32 lanes) then swap their off-diagonal blocks.
 template <std::size_t Width> Lanes<Width>* Transpose(Lanes<Width>* rows, Lanes<Width>* spare) {
-    for (std::size_t round = Width; round > 1; round /= 2) {
-        for (std::size_t r = 0; r < Width / 2; ++r) {
-            spare[2 * r] = InterleaveLow<Width>(rows[r], rows[r + Width / 2],
-                                                std::make_index_sequence<Width>{});
-            spare[2 * r + 1] = InterleaveHigh<Width>(rows[r], rows[r + Width / 2],
-                                                     std::make_index_sequence<Width>{});
+    static_assert(Width == 16 || Width == 32);
+    constexpr auto bytes = std::make_index_sequence<Width>{};
+    for (std::size_t group = 0; group < Width; group += 16) {
+        Lanes<Width>* from = rows + group;
+        Lanes<Width>* to = spare + group;
+        for (int round = 0; round < 4; ++round) {
+            for (std::size_t r = 0; r < 8; ++r) {
+                to[2 * r] = InterleaveBlocks<Width, false>(from[r], from[r + 8], bytes);
+                to[2 * r + 1] = InterleaveBlocks<Width, true>(from[r], from[r + 8], bytes);
+            }
+            Lanes<Width>* const done = to;
+            to = from;
+            from = done;
         }
-        Lanes<Width>* const done = spare;
-        spare = rows;
-        rows = done;
     }
-    return rows;
+    if constexpr (Width == 16) {
+        return rows;
+    } else {
+        for (std::size_t q = 0; q < 16; ++q) {
+            spare[q] = JoinBlocks<Width, false>(rows[q], rows[16 + q], bytes);
+            spare[16 + q] = JoinBlocks<Width, true>(rows[q], rows[16 + q], bytes);
+        }
+        return spare;
+    }
 }
 
 // Grows every lane's stream step by step. The sample sum changes only when N div K does, so it
@@ -80,6 +96,11 @@ template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
     }
     V evenRun{};
     V oddRun{};
+    // The sum of the four bytes that row n starts from, rows n - startLength and the next three;
+    // it slides down one row per step.
+    const std::uint8_t* oldest = rows;
+    V window = Load<Width>(rows) + Load<Width>(rows + Width) + Load<Width>(rows + 2 * Width) +
+               Load<Width>(rows + 3 * Width);
     std::size_t n = job.startLength;
     for (std::size_t step = n / keyLength; n < job.finalLength; ++step) {
         // Samples m * step + 1 (1-based) count beyond K + 10; the growth step's 1 comes with.
@@ -89,18 +110,20 @@ template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
         }
         const std::size_t stepEnd =
             (step + 1) * keyLength < job.finalLength ? (step + 1) * keyLength : job.finalLength;
-        for (; n < stepEnd; ++n) {
-            const std::uint8_t* const window = rows + (n - job.startLength) * Width;
-            const V v = Load<Width>(window) + Load<Width>(window + Width) +
-                        Load<Width>(window + 2 * Width) + Load<Width>(window + 3 * Width) +
-                        sampleAndOne;
-            const V odd = AsLanes<Width>((v & 1) != 0);
+        for (std::uint8_t* row = rows + n * Width; n < stepEnd; ++n, row += Width) {
+            const V v = window + sampleAndOne;
+            const V odd = AsLanes<Width>((v & 1) == 1);
             // The sixth even value in a row and the eighth odd one are raised; both runs restart.
-            const V raise =
-                (AsLanes<Width>(evenRun == 5) & ~odd) | (AsLanes<Width>(oddRun == 7) & odd);
-            evenRun = (evenRun + 1) & ~(odd | raise);
-            oddRun = (oddRun + 1) & odd & ~raise;
-            Store<Width>(rows + n * Width, v - raise);
+            // Each run is counted apart, so that neither waits on the other.
+            const V evenFull = AsLanes<Width>(evenRun == 5);
+            const V oddFull = AsLanes<Width>(oddRun == 7);
+            const V raise = (evenFull & ~odd) | (oddFull & odd);
+            evenRun = (evenRun + 1) & ~(odd | evenFull);
+            oddRun = (oddRun + 1) & odd & ~oddFull;
+            Store<Width>(row, v - raise);
+            // Row n - startLength + 4 is at most row n.
+            window += Load<Width>(oldest + 4 * Width) - Load<Width>(oldest);
+            oldest += Width;
         }
     }
 }
@@ -123,21 +146,83 @@ template <std::size_t Width, typename Index> void GatherLanes(const LaneGather<I
     V spare[Width];
     for (std::size_t i = 0; i < length; i += Width) {
         const std::size_t count = length - i < Width ? length - i : Width;
-        const Index* const first = job.tables[0] + i;
         for (std::size_t r = 0; r < count; ++r) {
-            tile[r] = Load<Width>(cut + std::size_t{first[r]} * Width);
-        }
-        for (std::size_t t = 1; t < tableCount; ++t) {
-            const Index* const table = job.tables[t] + i;
-            const V mask = masks[t];
-            for (std::size_t r = 0; r < count; ++r) {
-                tile[r] =
-                    (tile[r] & ~mask) | (Load<Width>(cut + std::size_t{table[r]} * Width) & mask);
+            V row = Load<Width>(cut + std::size_t{job.tables[0][i + r]} * Width);
+            for (std::size_t t = 1; t < tableCount; ++t) {
+                const V other = Load<Width>(cut + std::size_t{job.tables[t][i + r]} * Width);
+                row = (row & ~masks[t]) | (other & masks[t]);
             }
+            tile[r] = row;
         }
         const V* const lanes = Transpose<Width>(tile, spare);
         for (std::size_t lane = 0; lane < usedLanes; ++lane) {
             Store<Width>(out + lane * outStride + i, lanes[lane]);
+        }
+    }
+}
+
+template <std::size_t Width> void InterleaveLanes(const LaneTexts& job) {
+    using V = Lanes<Width>;
+    const std::uint8_t* lanes[Width];
+    for (std::size_t lane = 0; lane < Width; ++lane) {
+        lanes[lane] = job.from[lane < job.usedLanes ? lane : 0];
+    }
+    V tile[Width];
+    V spare[Width];
+    std::size_t i = 0;
+    for (; i + Width <= job.length; i += Width) {
+        for (std::size_t lane = 0; lane < Width; ++lane) {
+            tile[lane] = Load<Width>(lanes[lane] + i);
+        }
+        const V* const rows = Transpose<Width>(tile, spare);
+        for (std::size_t r = 0; r < Width; ++r) {
+            Store<Width>(job.rows + (i + r) * Width, rows[r]);
+        }
+    }
+    for (; i < job.length; ++i) {
+        for (std::size_t lane = 0; lane < Width; ++lane) {
+            job.rows[i * Width + lane] = lanes[lane][i];
+        }
+    }
+}
+
+template <std::size_t Width> void DeinterleaveLanes(const LaneTexts& job) {
+    using V = Lanes<Width>;
+    V tile[Width];
+    V spare[Width];
+    std::size_t i = 0;
+    for (; i + Width <= job.length; i += Width) {
+        for (std::size_t r = 0; r < Width; ++r) {
+            tile[r] = Load<Width>(job.rows + (i + r) * Width);
+        }
+        const V* const lanes = Transpose<Width>(tile, spare);
+        for (std::size_t lane = 0; lane < job.usedLanes; ++lane) {
+            Store<Width>(job.to[lane] + i, lanes[lane]);
+        }
+    }
+    for (; i < job.length; ++i) {
+        for (std::size_t lane = 0; lane < job.usedLanes; ++lane) {
+            job.to[lane][i] = job.rows[i * Width + lane];
+        }
+    }
+}
+
+template <std::size_t Width, typename Index> void ScatterLanes(const LaneScatter<Index>& job) {
+    using V = Lanes<Width>;
+    const Index* const first = job.tables[0];
+    for (std::size_t i = 0; i < job.length; ++i) {
+        Store<Width>(job.out + std::size_t{first[i]} * Width, Load<Width>(job.rows + i * Width));
+    }
+    for (std::size_t t = 1; t < job.tableCount; ++t) {
+        V mask;
+        for (std::size_t lane = 0; lane < Width; ++lane) {
+            mask[lane] = job.groups[lane] == t ? 0xff : 0;
+        }
+        const Index* const table = job.tables[t];
+        for (std::size_t i = 0; i < job.length; ++i) {
+            std::uint8_t* const target = job.out + std::size_t{table[i]} * Width;
+            Store<Width>(target, (Load<Width>(target) & ~mask) |
+                                     (Load<Width>(job.rows + i * Width) & mask));
         }
     }
 }
@@ -241,6 +326,29 @@ void FoldFours(const std::uint8_t* passed, std::size_t length, std::uint8_t* key
     }
 }
 
+template <std::size_t Width>
+void AddBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length, std::uint8_t* sum) {
+    std::size_t k = 0;
+    for (; k + Width <= length; k += Width) {
+        Store<Width>(sum + k, Load<Width>(a + k) + Load<Width>(b + k));
+    }
+    for (; k < length; ++k) {
+        sum[k] = static_cast<std::uint8_t>(a[k] + b[k]);
+    }
+}
+
+template <std::size_t Width>
+void SubtractBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length,
+                   std::uint8_t* difference) {
+    std::size_t k = 0;
+    for (; k + Width <= length; k += Width) {
+        Store<Width>(difference + k, Load<Width>(a + k) - Load<Width>(b + k));
+    }
+    for (; k < length; ++k) {
+        difference[k] = static_cast<std::uint8_t>(a[k] - b[k]);
+    }
+}
+
 template <std::size_t Width> void Grow(const LaneGrowth& job) {
     GrowLanes<Width>(job);
 }
@@ -251,10 +359,27 @@ template <std::size_t Width> void Gather32(const LaneGather<std::uint32_t>& job)
     GatherLanes<Width, std::uint32_t>(job);
 }
 
+template <std::size_t Width> void Scatter16(const LaneScatter<std::uint16_t>& job) {
+    ScatterLanes<Width, std::uint16_t>(job);
+}
+template <std::size_t Width> void Scatter32(const LaneScatter<std::uint32_t>& job) {
+    ScatterLanes<Width, std::uint32_t>(job);
+}
+
 template <std::size_t Width>
-constexpr LaneKernels KernelsOfWidth{
-    Width,          &Grow<Width>,  &Gather16<Width>, &Gather32<Width>,
-    &ApplyLastPass, &UndoLastPass, &FoldFours};
+constexpr LaneKernels KernelsOfWidth{Width,
+                                     &Grow<Width>,
+                                     &Gather16<Width>,
+                                     &Gather32<Width>,
+                                     &InterleaveLanes<Width>,
+                                     &DeinterleaveLanes<Width>,
+                                     &Scatter16<Width>,
+                                     &Scatter32<Width>,
+                                     &ApplyLastPass,
+                                     &UndoLastPass,
+                                     &FoldFours,
+                                     &AddBytes<Width>,
+                                     &SubtractBytes<Width>};
 
 } // namespace
 } // namespace kalvero

@@ -6,25 +6,49 @@
 
 namespace kalvero {
 
+namespace {
+
+// to := from through the pass of one digit.
+template <typename Index>
+void ApplyDigit(const std::vector<Index>& from, char digit, std::vector<Index>& to) {
+    const SwirlPassLayout layout =
+        MakeSwirlPassLayout(from.size(), static_cast<std::uint8_t>(digit) + 1);
+    to.resize(from.size());
+    if (IsIdentity(layout)) {
+        std::copy(from.begin(), from.end(), to.begin());
+    } else {
+        ApplySwirlPass(layout, from.data(), to.data());
+    }
+}
+
+} // namespace
+
 template <typename Index>
 const std::vector<Index>& SwirlTableStack<Index>::TableFor(std::string_view digits) {
     const auto shared = static_cast<std::size_t>(
         std::mismatch(digits.begin(), digits.end(), digits_.begin(), digits_.end()).first -
         digits.begin());
-    levels_.resize(shared);
-    digits_.assign(digits.substr(0, shared));
+    digits_.resize(shared);
+    if (levels_.size() < digits.size()) {
+        levels_.resize(digits.size());
+    }
     for (std::size_t d = shared; d < digits.size(); ++d) {
-        const std::vector<Index>& prefix = d == 0 ? *passwordTable_ : levels_.back();
-        const SwirlPassLayout layout =
-            MakeSwirlPassLayout(prefix.size(), static_cast<std::uint8_t>(digits[d]) + 1);
-        std::vector<Index> next = prefix;
-        if (!IsIdentity(layout)) {
-            ApplySwirlPass(layout, prefix.data(), next.data());
-        }
-        levels_.push_back(std::move(next));
+        ApplyDigit(d == 0 ? *passwordTable_ : levels_[d - 1], digits[d], levels_[d]);
         digits_.push_back(digits[d]);
     }
-    return digits.empty() ? *passwordTable_ : levels_.back();
+    return digits.empty() ? *passwordTable_ : levels_[digits.size() - 1];
+}
+
+template <typename Index>
+const Index* SwirlTableStack<Index>::TableInSlot(std::string_view digits, std::size_t slot) {
+    if (digits.empty()) {
+        return passwordTable_->data();
+    }
+    if (slots_.size() <= slot) {
+        slots_.resize(slot + 1);
+    }
+    ApplyDigit(TableFor(digits.substr(0, digits.size() - 1)), digits.back(), slots_[slot]);
+    return slots_[slot].data();
 }
 
 template class SwirlTableStack<std::uint16_t>;

@@ -24,10 +24,18 @@ template <typename Index> class SwirlTableStack {
     // previous one; at most one table per digit is held.
     const std::vector<Index>& TableFor(std::string_view digits);
 
+    // The same table, made in slot `slot` of this stack from the kept table of all digits but
+    // the last (which TableFor keeps as well), and held there until the slot is asked for
+    // again; gives the password's table when digits is empty. Tables that differ in the last
+    // digit alone are made side by side, each in its own slot, without copying.
+    const Index* TableInSlot(std::string_view digits, std::size_t slot);
+
   private:
     const std::vector<Index>* passwordTable_;
-    std::vector<std::vector<Index>> levels_; // levels_[d]: the password and digits_[0..d]
+    // levels_[d]: the password and digits_[0..d]; those from digits_.size() on are storage only.
+    std::vector<std::vector<Index>> levels_;
     std::string digits_;
+    std::vector<std::vector<Index>> slots_;
 };
 
 extern template class SwirlTableStack<std::uint16_t>;
