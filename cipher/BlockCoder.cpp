@@ -24,6 +24,14 @@ std::size_t DigitCount(std::uint64_t number) {
     return count;
 }
 
+// Scratch buffers only grow: a short last block after full ones neither frees nor refills them.
+std::uint8_t* AtLeast(ByteString& buffer, std::size_t size) {
+    if (buffer.size() < size) {
+        buffer.resize(size);
+    }
+    return buffer.data();
+}
+
 LastPass MakeLastPass(const SwirlPassLayout& layout, std::uint8_t* matrix,
                       std::uint8_t* columnStore, std::uint8_t* passed) {
     return LastPass{layout.rows,       layout.columns, layout.tail, layout.longShift,
@@ -104,7 +112,7 @@ std::pair<std::size_t, std::size_t> BlockCoder::LastPasses(std::size_t count, st
             columnStore = std::max(columnStore, LastPassColumnStore(last.rows, last.columns));
         }
     }
-    columnStore_.resize(std::max(columnStore_.size(), columnStore));
+    AtLeast(columnStore_, columnStore);
     return {padding, columnStore};
 }
 
@@ -119,8 +127,7 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
     const std::size_t finalLength = 4 * length + keyLength + 51;
     const std::size_t streamLength = 4 * length + 21;
 
-    rows_.resize(finalLength * width);
-    kernels_.grow(LaneGrowth{rows_.data(), password.data(), password.size(), laneDigits_.data(),
+    kernels_.grow(LaneGrowth{AtLeast(rows_, finalLength * width), password.data(), password.size(), laneDigits_.data(),
                              digitCount_, startLength, finalLength});
 
     std::uint8_t groups[MaxLanes] = {};
@@ -129,7 +136,7 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
     // Each lane's last pass reads a little past its stream.
     const std::size_t padding = LastPasses(count, streamLength).first;
     const std::size_t stride = (streamLength + padding + width - 1) / width * width;
-    gathered_.resize(stride * width);
+    AtLeast(gathered_, stride * width);
     const LaneGather<Index> gather{rows_.data() + (keyLength + 30) * width,
                                    streamLength,
                                    tables,
@@ -144,8 +151,8 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
         kernels_.gather32(gather);
     }
 
-    passed_.resize(streamLength);
-    keystreams_.resize(length * count);
+    AtLeast(passed_, streamLength);
+    AtLeast(keystreams_, length * count);
     for (std::size_t lane = 0; lane < count; ++lane) {
         std::uint8_t* const lanesStream = gathered_.data() + lane * stride;
         const SwirlPassLayout& last = lastPasses_[lane];
@@ -171,10 +178,10 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
     // The gather writes whole registers: each lane's matrix is a multiple of them apart.
     const std::size_t padding = LastPasses(count, length).first;
     const std::size_t stride = (length + padding + width - 1) / width * width;
-    textMatrices_.resize(stride * width);
-    textPassed_.resize(length);
-    textRows_.resize(2 * length * width);
-    std::uint8_t* const rows = textRows_.data();
+    // The grown streams and their gathered copies are spent: their buffers take the texts.
+    std::uint8_t* const rows = AtLeast(rows_, 2 * length * width);
+    std::uint8_t* const textMatrices = AtLeast(gathered_, stride * width);
+    AtLeast(passed_, length);
     // Every text is read before any output is written: a block may be coded in place.
     const std::uint8_t* in[MaxLanes] = {};
     std::uint8_t* out[MaxLanes] = {};
@@ -182,13 +189,13 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
     for (std::size_t lane = 0; lane < count; ++lane) {
         in[lane] = blocks[lane].text.data();
         out[lane] = blocks[lane].out.data();
-        matrices[lane] = textMatrices_.data() + lane * stride;
+        matrices[lane] = textMatrices + lane * stride;
     }
     if (encode) {
         // coded = the text through the password's and digits' passes, plus the keystream.
         kernels_.interleave(LaneTexts{in, nullptr, count, length, rows});
         const LaneGather<Index> gather{
-            rows, length, tables, groups, tableCount, count, textMatrices_.data(), stride};
+            rows, length, tables, groups, tableCount, count, textMatrices, stride};
         if constexpr (sizeof(Index) == 2) {
             kernels_.gather16(gather);
         } else {
@@ -199,8 +206,8 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
             const std::uint8_t* passed = matrices[lane];
             if (!IsIdentity(last)) {
                 kernels_.applyLastPass(
-                    MakeLastPass(last, matrices[lane], columnStore_.data(), textPassed_.data()));
-                passed = textPassed_.data();
+                    MakeLastPass(last, matrices[lane], columnStore_.data(), passed_.data()));
+                passed = passed_.data();
             }
             const std::uint8_t* const keystream = keystreams_.data() + lane * length;
             kernels_.add(passed, keystream, length, out[lane]);
@@ -209,7 +216,7 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
         for (std::size_t lane = 0; lane < count; ++lane) {
             const SwirlPassLayout& last = lastPasses_[lane];
             const bool identity = IsIdentity(last);
-            std::uint8_t* const passed = identity ? matrices[lane] : textPassed_.data();
+            std::uint8_t* const passed = identity ? matrices[lane] : passed_.data();
             const std::uint8_t* const keystream = keystreams_.data() + lane * length;
             kernels_.subtract(in[lane], keystream, length, passed);
             if (!identity) {

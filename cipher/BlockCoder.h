@@ -91,9 +91,6 @@ class BlockCoder {
     ByteString columnStore_;
     ByteString passed_;
     ByteString keystreams_;
-    ByteString textRows_;
-    ByteString textMatrices_;
-    ByteString textPassed_;
 };
 
 } // namespace kalvero
