@@ -24,6 +24,19 @@ inline bool IsIdentity(const SwirlPassLayout& layout) {
     return layout.rows == 1;
 }
 
+// The height of column j and the row at which its output starts. Odd-numbered columns (j even)
+// turn right, even-numbered ones left.
+struct SwirlColumn {
+    std::size_t height;
+    std::size_t firstRow;
+};
+inline SwirlColumn SwirlColumnOf(const SwirlPassLayout& layout, std::size_t j) {
+    const bool longColumn = j < layout.tail;
+    const std::size_t height = longColumn ? layout.rows + 1 : layout.rows;
+    const std::size_t shift = longColumn ? layout.longShift : layout.shortShift;
+    return {height, (j % 2 == 0) ? (shift == 0 ? 0 : height - shift) : shift};
+}
+
 // Walks the pass column by column: visit(k, i) for output position k taking input position i,
 // k rising from 0. Column j holds input positions j, C + j, 2C + j, ...; the rotation only picks
 // the row at which the column's output starts.
@@ -32,11 +45,7 @@ inline void ForEachSwirlMove(const SwirlPassLayout& layout, Visit&& visit) {
     const std::size_t stride = layout.columns;
     std::size_t k = 0;
     for (std::size_t j = 0; j < layout.columns; ++j) {
-        const bool longColumn = j < layout.tail;
-        const std::size_t height = longColumn ? layout.rows + 1 : layout.rows;
-        const std::size_t shift = longColumn ? layout.longShift : layout.shortShift;
-        // Odd-numbered columns (j even) turn right, even-numbered ones left.
-        const std::size_t firstRow = (j % 2 == 0) ? (shift == 0 ? 0 : height - shift) : shift;
+        const auto [height, firstRow] = SwirlColumnOf(layout, j);
         std::size_t i = firstRow * stride + j;
         for (std::size_t r = firstRow; r < height; ++r, i += stride) {
             visit(k++, i);
@@ -48,11 +57,32 @@ inline void ForEachSwirlMove(const SwirlPassLayout& layout, Visit&& visit) {
     }
 }
 
+// to[r] = from[r * stride] for r < count; gives to + count. Unrolled: composing a password's
+// tables is little else.
+template <typename T>
+T* CopyStrided(const T* from, std::size_t stride, std::size_t count, T* to) {
+    std::size_t r = 0;
+    for (; r + 4 <= count; r += 4, from += 4 * stride) {
+        to[r] = from[0];
+        to[r + 1] = from[stride];
+        to[r + 2] = from[2 * stride];
+        to[r + 3] = from[3 * stride];
+    }
+    for (; r < count; ++r, from += stride) {
+        to[r] = *from;
+    }
+    return to + count;
+}
+
 // target[k] = source[i] for every move of the pass: the encoding pass.
 template <typename T>
 void ApplySwirlPass(const SwirlPassLayout& layout, const T* source, T* target) {
-    ForEachSwirlMove(layout,
-                     [source, target](std::size_t k, std::size_t i) { target[k] = source[i]; });
+    const std::size_t stride = layout.columns;
+    for (std::size_t j = 0; j < layout.columns; ++j) {
+        const auto [height, firstRow] = SwirlColumnOf(layout, j);
+        target = CopyStrided(source + firstRow * stride + j, stride, height - firstRow, target);
+        target = CopyStrided(source + j, stride, firstRow, target);
+    }
 }
 
 // target[i] = source[k] for every move of the pass: undoes ApplySwirlPass.
