@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <getopt.h>
 #include <string>
 #include <vector>
@@ -20,7 +21,11 @@ enum : int {
     inPlaceOption,
 };
 
-constexpr const char* shortOptions = ":fqhVo:r"; // ':' first: a missing value returns ':'
+// ':' first: a missing value returns ':'. Before it, '+': stop at the first word that is no
+// option; '-': return each such word in its place. Neither reorders the words, so the word in
+// hand is always the one at optind.
+constexpr const char* optionsToFirstWord = "+:fqhVo:r";
+constexpr const char* optionsInOrder = "-:fqhVo:r";
 
 constexpr option longOptions[] = {
     {"force", no_argument, nullptr, 'f'},
@@ -139,11 +144,18 @@ void CheckFileNames(CommandLine& line, std::vector<std::string> names) {
     line.inputs = std::move(names);
 }
 
-} // namespace
+struct OptionPass {
+    std::vector<std::string> words; // what is no option, in order
+    bool ended = false;             // "--" ended the options
+};
 
-CommandLine ParseCommandLine(std::span<const std::string> arguments) {
-    // getopt_long permutes its array and keeps its place in globals; it gets copies and a fresh
-    // start (optind 0) on every call.
+// One pass of getopt_long over `arguments`, setting what it finds in `line`; stops at Help or
+// Version. With `toFirstWord` it stops at the first word that is no option, else it takes
+// options anywhere, unless POSIXLY_CORRECT asks for options first.
+OptionPass TakeOptions(CommandLine& line, std::span<const std::string> arguments,
+                       bool toFirstWord) {
+    // getopt_long keeps its place in globals and takes its array as writable; it gets copies
+    // and a fresh start (optind 0) on every pass.
     std::vector<std::string> copies(arguments.begin(), arguments.end());
     std::string programName = "kalvero-cli";
     std::vector<char*> argv{programName.data()};
@@ -154,21 +166,30 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
     const int argc = static_cast<int>(argv.size()) - 1;
     optind = 0;
     opterr = 0;
+    const char* const options = toFirstWord || std::getenv("POSIXLY_CORRECT") != nullptr
+                                    ? optionsToFirstWord
+                                    : optionsInOrder;
 
-    CommandLine line;
+    OptionPass pass;
     for (;;) {
-        const int value = ::getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr);
+        const int place = std::max(optind, 1);
+        const int value = ::getopt_long(argc, argv.data(), options, longOptions, nullptr);
         if (value == -1) {
+            // Stopped at a word, getopt_long stays there; at "--" it steps over it.
+            pass.ended = toFirstWord && optind > place;
             break;
         }
-        const std::string spelled = argv[std::min(optind, argc) - 1];
+        const std::string spelled = argv[place];
         switch (value) {
+        case 1:
+            pass.words.emplace_back(optarg);
+            break;
         case 'h':
             line.action = CommandLine::Action::Help;
-            return line;
+            return {};
         case 'V':
             line.action = CommandLine::Action::Version;
-            return line;
+            return {};
         case 'f':
             line.force = true;
             break;
@@ -199,12 +220,33 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
             throw UsageError(RefusedOption(optopt, spelled));
         }
     }
-    std::vector<std::string> names(argv.begin() + optind, argv.end() - 1);
-    if (names.empty()) {
+    pass.words.insert(pass.words.end(), argv.begin() + optind, argv.end() - 1);
+    return pass;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string> arguments) {
+    CommandLine line;
+    // The options before the command end at its word, even where POSIXLY_CORRECT asks for
+    // options first: the command's own options follow it.
+    const OptionPass before = TakeOptions(line, arguments, true);
+    if (line.action != CommandLine::Action::Code) {
+        return line;
+    }
+    if (before.words.empty()) {
         throw UsageError("Es fehlt der Befehl: „encode“ oder „decode“.");
     }
-    line.direction = ParseCommand(names.front());
-    names.erase(names.begin());
+    std::vector<std::string> names;
+    if (before.ended) {
+        names.assign(before.words.begin() + 1, before.words.end());
+    } else {
+        names = TakeOptions(line, std::span(before.words).subspan(1), false).words;
+        if (line.action != CommandLine::Action::Code) {
+            return line;
+        }
+    }
+    line.direction = ParseCommand(before.words.front());
     if (line.passwordFile && line.passwordDescriptor) {
         throw UsageError("--password-file und --password-fd schließen einander aus.");
     }

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace kalvero {
@@ -50,6 +51,13 @@ TEST(ParseCommandLine, TakesOptionsAsGnuToolsDo) {
          "--help"},
         {"double_dash_after_one_name", {"encode", "-q", "a", "--", "-q"}, false, true, "a", "-q"},
         {"dashes_are_streams", {"decode", "-", "-"}, false, false, "-", "-"},
+        {"double_dash_before_the_command", {"--", "encode", "-f", "x"}, false, false, "-f", "x"},
+        {"double_dash_as_a_value",
+         {"--password-file", "--", "encode", "-q", "in", "out"},
+         false,
+         true,
+         "in",
+         "out"},
     };
     for (const Case& c : cases) {
         const CommandLine line = Parse(c.arguments);
@@ -59,6 +67,27 @@ TEST(ParseCommandLine, TakesOptionsAsGnuToolsDo) {
         EXPECT_EQ(line.input, c.input) << c.name;
         EXPECT_EQ(line.output, c.output) << c.name;
     }
+}
+
+// Where POSIXLY_CORRECT asks for options first, they still follow the command, as the usage
+// line shows them, and end at the first file name.
+TEST(ParseCommandLine, TakesOptionsAfterTheCommandWhenPosixlyCorrect) {
+    {
+        struct PosixlyCorrect {
+            PosixlyCorrect() { ::setenv("POSIXLY_CORRECT", "1", 1); }
+            ~PosixlyCorrect() { ::unsetenv("POSIXLY_CORRECT"); }
+        } const asked;
+        const CommandLine line = Parse({"-f", "encode", "-q", "--threads=2", "in", "out"});
+        EXPECT_TRUE(line.force);
+        EXPECT_TRUE(line.quiet);
+        EXPECT_EQ(line.threads, 2u);
+        EXPECT_EQ(line.input, "in");
+        EXPECT_EQ(line.output, "out");
+        EXPECT_EQ(Parse({"encode", "--in-place", "a", "-q"}).inputs,
+                  (std::vector<std::string>{"a", "-q"}));
+        EXPECT_THROW(Parse({"encode", "in", "out", "-q"}), UsageError);
+    }
+    EXPECT_TRUE(Parse({"encode", "in", "out", "-q"}).quiet);
 }
 
 TEST(ParseCommandLine, TakesValuesAttachedOrSeparate) {
@@ -101,6 +130,7 @@ TEST(ParseCommandLine, HelpAndVersionNeedNothingElse) {
     EXPECT_EQ(Parse({"-qh"}).action, CommandLine::Action::Help);
     EXPECT_EQ(Parse({"-V"}).action, CommandLine::Action::Version);
     EXPECT_EQ(Parse({"--version", "--schnell"}).action, CommandLine::Action::Version);
+    EXPECT_EQ(Parse({"mix", "--help"}).action, CommandLine::Action::Help);
 }
 
 // Each malformed line is refused with a German message that names what is wrong.
