@@ -114,6 +114,14 @@ class Lister {
         for (const std::string& input : line_.inputs) {
             TakeOperand(input);
         }
+        // The coded file takes the name's place: names of the file that are not coded with
+        // it keep what it holds now.
+        for (const auto& [identity, linked] : linked_) {
+            if (linked.listed < static_cast<std::int64_t>(linked.links)) {
+                Say("Die Datei " + Quoted(linked.name) +
+                    " hat weitere harte Verknüpfungen; dort bleibt der alte Inhalt stehen.");
+            }
+        }
         return std::move(list_);
     }
 
@@ -128,18 +136,27 @@ class Lister {
         ++list_.failed;
     }
 
-    void AddFile(const std::string& input, const std::string& output, std::int64_t size) {
+    void AddFile(const std::string& input, const std::string& output, const struct stat& status) {
         if (line_.inPlace) {
             // A second name for the same place would code the file twice over.
             if (const auto [earlier, fresh] = places_.emplace(PlaceOf(input), input); !fresh) {
                 Skip(input, "dieselbe Datei wie " + Quoted(earlier->second));
                 return;
             }
+            if (status.st_nlink > 1) {
+                LinkedFile& linked = linked_[{status.st_dev, status.st_ino}];
+                linked.links = status.st_nlink;
+                ++linked.listed;
+                if (linked.name.empty()) {
+                    linked.name = input;
+                }
+            }
         } else if (const auto [earlier, fresh] = outputs_.emplace(output, input); !fresh) {
             Failed(Quoted(input) + " ergäbe dieselbe Ausgabe " + Quoted(output) + " wie " +
                    Quoted(earlier->second) + " und wird nicht codiert.");
             return;
         }
+        const std::int64_t size = S_ISREG(status.st_mode) ? status.st_size : -1;
         list_.steps.push_back({ListedStep::Kind::File, input, output, size, 0});
     }
 
@@ -190,8 +207,7 @@ class Lister {
             Skip(input, "keine gewöhnliche Datei");
             return;
         }
-        AddFile(input, OutputFor(input, *line_.outputFolder),
-                S_ISREG(status.st_mode) ? status.st_size : -1);
+        AddFile(input, OutputFor(input, *line_.outputFolder), status);
     }
 
     // Every entry below a folder, in the order of their names; `mirror` is its output folder.
@@ -222,7 +238,7 @@ class Lister {
                 }
                 TakeFolder(path, output);
             } else if (S_ISREG(status.st_mode)) {
-                AddFile(path, output, status.st_size);
+                AddFile(path, output, status);
             } else {
                 Skip(path, "keine gewöhnliche Datei");
             }
@@ -233,6 +249,12 @@ class Lister {
     FileList list_;
     std::map<std::string, std::string> outputs_; // output -> the input it codes
     std::map<std::string, std::string> places_;  // in place: PlaceOf(file) -> its first name
+    struct LinkedFile {
+        nlink_t links = 0;
+        std::int64_t listed = 0;
+        std::string name; // the first listed
+    };
+    std::map<std::pair<dev_t, ino_t>, LinkedFile> linked_; // in place, files of several names
 };
 
 // The mirror of an input folder: made with at most the input folder's permissions, or taken

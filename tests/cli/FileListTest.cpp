@@ -170,7 +170,8 @@ TEST_F(FileListTest, InPlaceReplacesEachFileByItsCodedForm) {
 }
 
 // Coded twice, a file named twice would need decoding twice: each is coded once, whatever
-// the spelling; a hard link is a name of its own and is coded too.
+// the spelling; a hard link is a name of its own and is coded too. A hard link left out keeps
+// the old bytes, and a note says so.
 TEST_F(FileListTest, InPlaceCodesAFileNamedTwiceOnce) {
     fs::create_directory_symlink(in + "/sub", folder.File("to-sub"));
     fs::create_hard_link(in + "/a", folder.File("other/hard"));
@@ -190,16 +191,19 @@ TEST_F(FileListTest, InPlaceCodesAFileNamedTwiceOnce) {
         std::vector<std::string> arguments;
         std::map<std::string, std::string> codedOnce; // file -> whose coded bytes it holds
         const char* summary;
+        bool linkLeftOut = false; // in/a is coded, other/hard is not
     };
     const Case cases[] = {
         {"same_name",
          {in + "/a", in + "/a"},
          {{in + "/a", "a"}},
-         "1 Datei verschlüsselt, 1 übersprungen."},
+         "1 Datei verschlüsselt, 1 übersprungen.",
+         true},
         {"dot_in_the_path",
          {in + "/a", in + "/./a"},
          {{in + "/a", "a"}},
-         "1 Datei verschlüsselt, 1 übersprungen."},
+         "1 Datei verschlüsselt, 1 übersprungen.",
+         true},
         {"through_a_folder_link",
          {in + "/sub/b", folder.File("to-sub/b")},
          {{in + "/sub/b", "b"}},
@@ -231,6 +235,16 @@ TEST_F(FileListTest, InPlaceCodesAFileNamedTwiceOnce) {
         if (c.codedOnce.size() < c.arguments.size()) {
             EXPECT_NE(result.err.find("“ ist dieselbe Datei wie „"), std::string::npos)
                 << c.name << ": " << result.err;
+        }
+        EXPECT_EQ(result.err.find("kalvero-cli: Die Datei „" + in +
+                                  "/a“ hat weitere harte Verknüpfungen; dort bleibt der alte "
+                                  "Inhalt stehen.\n") != std::string::npos,
+                  c.linkLeftOut)
+            << c.name << ": " << result.err;
+        EXPECT_EQ(result.err.find("harte Verknüpfungen") != std::string::npos, c.linkLeftOut)
+            << c.name << ": " << result.err;
+        if (c.linkLeftOut) {
+            EXPECT_EQ(ReadBytes(folder.File("other/hard")), plain.at("a")) << c.name;
         }
     }
 }
