@@ -59,17 +59,16 @@ std::string AskOnTerminal(Direction direction, SignalCleanup& cleanup) {
     return *first;
 }
 
-// Standard input as the input and again, under another name, as the password's source: the
-// two would take each other's bytes from one stream.
+// Standard input as the input and again, under another name, as the password's source: from
+// a stream the two would take each other's bytes, from a file the password would be the
+// input's first line.
 void RefuseSharedStream(const CommandLine& line, ByteFile& file) {
     struct stat input {};
     if (line.input != "-" || ::fstat(STDIN_FILENO, &input) != 0) {
         return;
     }
     const struct stat password = file.Status();
-    const bool stream =
-        S_ISFIFO(password.st_mode) || S_ISSOCK(password.st_mode) || S_ISCHR(password.st_mode);
-    if (stream && password.st_dev == input.st_dev && password.st_ino == input.st_ino) {
+    if (password.st_dev == input.st_dev && password.st_ino == input.st_ino) {
         throw PasswordRefused("Das Passwort und die EINGABE „-“ kämen beide aus der "
                               "Standardeingabe.");
     }

@@ -161,6 +161,7 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
         const char* name;
         std::vector<std::string> arguments;
         const char* says;
+        std::optional<std::string> stdinPath = std::nullopt; // else /dev/null
     };
     const std::string existing = folder.File("existing");
     const std::string fresh = folder.File("fresh");
@@ -197,12 +198,23 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
         {"password_and_input_both_standard_input",
          {"encode", "--password-file", "/dev/stdin", "-", fresh},
          "kämen beide aus der Standardeingabe"},
+        // A file as standard input: the password would be the input's first line.
+        {"password_and_input_both_one_file_on_standard_input",
+         {"encode", "--password-file", "/dev/stdin", "-", fresh},
+         "kämen beide aus der Standardeingabe",
+         passwordFile},
+        {"password_file_that_is_standard_input",
+         {"decode", "--password-file", passwordFile, "-", fresh},
+         "kämen beide aus der Standardeingabe",
+         passwordFile},
         {"hostile_command", {"\033]0;owned\007", plainPath, fresh}, "„\\033]0;owned\\007“"},
     };
     for (const Case& c : cases) {
         WriteBytes(existing, old);
         const auto entries = folder.Entries();
-        const auto result = RunCli(c.arguments);
+        CliOptions options;
+        options.stdinPath = c.stdinPath;
+        const auto result = RunCli(c.arguments, options);
         EXPECT_EQ(result.exitCode, 2) << c.name << ": " << result.err;
         EXPECT_TRUE(result.err.starts_with("kalvero-cli: ")) << c.name << ": " << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << c.name << ": " << result.err;
