@@ -113,9 +113,8 @@ int CodeInThisProcess(const FileRun& run, const ByteString& password, ProgressLi
         }
         progress.Clear();
         return Fail(ExitFileError,
-                    GermanErrorText(error) +
-                        (run.output == "-" ? " Was auf der Standardausgabe steht, ist unbrauchbar."
-                                           : " Die Ausgabe wurde verworfen."));
+                    GermanErrorText(error) + " " +
+                        ChangedInputOutputText(outputName, codec.OutputWrittenDirectly()));
     }
 }
 

@@ -98,6 +98,7 @@ struct BlockFileCodec::RunState {
     struct stat inputStatus {};
     ByteFile output;                              // Direct
     std::unique_ptr<ReplacementFile> replacement; // ReplaceAtEnd
+    bool outputDirect = false;                    // kept after the files are closed
     RunTally tally;
 
     // A new output may show no more than the input does; a stream's bits say nothing.
@@ -200,6 +201,7 @@ void BlockFileCodec::AdoptInput(int descriptor, const std::string& name) {
 void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode,
                                   ExistingOutput existing) {
     RunState& s = *state_;
+    s.outputDirect = false; // until something is opened to be written where it is
     OutputPlace place = OutputPlace::Find(s.files, path);
     const std::optional<struct stat> found = place.Existing();
     if (found && existing == ExistingOutput::Refuse && NeedsConsent(*found)) {
@@ -226,15 +228,18 @@ void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode,
         throw FileError(FileOperation::ToTerminal, path, 0);
     }
     s.output = std::move(output);
+    s.outputDirect = true;
 }
 
 void BlockFileCodec::AdoptOutput(int descriptor, const std::string& name) {
     RunState& s = *state_;
+    s.outputDirect = false;
     ByteFile output(s.files, descriptor, name);
     if (s.InputIs(output.Status())) {
         throw FileError(FileOperation::SameAsInput, name, 0);
     }
     s.output = std::move(output);
+    s.outputDirect = true;
 }
 
 RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& password,
@@ -267,6 +272,10 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
         s.CloseQuietly();
         throw;
     }
+}
+
+bool BlockFileCodec::OutputWrittenDirectly() const {
+    return state_->outputDirect;
 }
 
 void BlockFileCodec::CloseFiles() {

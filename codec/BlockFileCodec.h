@@ -74,6 +74,10 @@ class BlockFileCodec {
     [[nodiscard]] RunOutcome RunBlocks(Direction direction, const ByteString& password,
                                        CodecObserver& observer,
                                        unsigned threads = AllHardwareThreads);
+    // Whether the output last created or adopted is written where it is (standard output, a
+    // device, a FIFO, a Direct output), so that a failed run leaves there what it wrote; else
+    // it was a new file put in place only at the end. Still answers once the run has ended.
+    bool OutputWrittenDirectly() const;
     // Closes whichever file is open; for a run that stops before RunBlocks.
     void CloseFiles();
 

@@ -107,10 +107,8 @@ std::string GermanErrorText(FileOperation operation, const std::string& path, in
     case FileOperation::Permissions:
         return "Die Zugriffsrechte der Datei " + file + " konnten nicht gesetzt werden" + reason;
     case FileOperation::Changed:
-        // In Direct mode the output stays; it then codes neither the old nor the new content.
-        return "Die Datei " + file +
-               " wurde während des Lesens verändert; die Ausgabe gibt weder ihren alten noch ihren "
-               "neuen Inhalt wieder.";
+        // What became of the output depends on how it was written: ChangedInputOutputText.
+        return "Die Datei " + file + " wurde während des Lesens verändert.";
     case FileOperation::DanglingLink:
         return "Die Datei " + file +
                " ist eine symbolische Verknüpfung, die ins Leere führt; durch sie wird nicht "
@@ -149,6 +147,14 @@ std::string FailureText(const std::exception& error) {
 
 std::string OldFileKeptText(const std::string& outputPath) {
     return "Die bisherige Datei " + Quoted(outputPath) + " ist unverändert.";
+}
+
+std::string ChangedInputOutputText(const std::string& outputPath, bool writtenDirectly) {
+    if (!writtenDirectly) {
+        return "Die Ausgabe wurde verworfen.";
+    }
+    return "Was nach " + Quoted(outputPath) +
+           " geschrieben wurde, gibt weder den alten noch den neuen Inhalt der Eingabe wieder.";
 }
 
 std::string IncompleteOutputText(const std::string& outputPath) {

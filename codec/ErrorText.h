@@ -24,6 +24,10 @@ std::string FailureText(const std::exception& error);
 // Added to the message of a failed run that was to replace an existing file.
 std::string OldFileKeptText(const std::string& outputPath);
 
+// Added to the message of a run whose input changed while it was read: a new file is discarded,
+// while an output written directly (standard output, a device, a FIFO) holds a useless mixture.
+std::string ChangedInputOutputText(const std::string& outputPath, bool writtenDirectly);
+
 // For a run whose output could not take every byte (a full disk).
 std::string IncompleteOutputText(const std::string& outputPath);
 

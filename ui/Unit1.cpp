@@ -58,12 +58,24 @@ void SetColour(QWidget& control, QPalette::ColorRole role, const QColor& colour)
     control.setPalette(colours);
 }
 
-QString WithKept(const std::string& message, const std::string& kept) {
-    QString text = QString::fromStdString(message);
-    if (!kept.empty()) {
-        text += QLatin1Char(' ') + QString::fromStdString(kept);
+// The error box of a failed run: what failed, and what became of the output. An old file
+// stays as it was unless the output was written where it is (a device, a FIFO).
+QString FailedRunText(std::string message, const std::string& outputPath, bool replacing,
+                      bool writtenDirectly) {
+    if (replacing && !writtenDirectly) {
+        message += ' ' + OldFileKeptText(outputPath);
     }
-    return text;
+    return QString::fromStdString(message);
+}
+
+std::string FailureOfRun(const std::exception& error, const std::string& outputPath,
+                         bool writtenDirectly) {
+    const auto* fileError = dynamic_cast<const FileError*>(&error);
+    if (fileError != nullptr && fileError->Operation() == FileOperation::Changed) {
+        return GermanErrorText(*fileError) + ' ' +
+               ChangedInputOutputText(outputPath, writtenDirectly);
+    }
+    return FailureText(error);
 }
 
 // A label that is only a coloured area.
@@ -413,7 +425,6 @@ void TForm1::RunSteps(const RunKind& kind) {
     // The old file stays whole until the new one is complete; a failed run leaves neither a
     // partial file nor a temporary one. Devices and FIFOs are written directly.
     const std::string outputPath = LocalPath(output);
-    const std::string kept = replacing ? OldFileKeptText(outputPath) : std::string();
     RunOutcome outcome = RunOutcome::Incomplete;
     try {
         codec_.CreateOutput(outputPath, OutputMode::ReplaceAtEnd,
@@ -421,14 +432,17 @@ void TForm1::RunSteps(const RunKind& kind) {
         eventPass_.Reset();
         outcome = codec_.RunBlocks(kind.direction, password, *this);
     } catch (const std::exception& error) {
-        EndRunWithError(WithKept(FailureText(error), kept));
+        const bool direct = codec_.OutputWrittenDirectly();
+        EndRunWithError(
+            FailedRunText(FailureOfRun(error, outputPath, direct), outputPath, replacing, direct));
         return;
     }
     busyCursor_.reset();
     FlushRedraws();
 
     if (outcome == RunOutcome::Incomplete) {
-        EndRunWithError(WithKept(IncompleteOutputText(outputPath), kept));
+        EndRunWithError(FailedRunText(IncompleteOutputText(outputPath), outputPath, replacing,
+                                      codec_.OutputWrittenDirectly()));
         return;
     }
     prompts_.ShowMessage(QString::fromUtf8(ApplicationTitle), QString::fromUtf8(kind.endMessage));

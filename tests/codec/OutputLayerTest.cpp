@@ -523,6 +523,54 @@ TEST_F(OutputLayerTest, ATerminalAsOutputIsRefused) {
     ::close(master);
 }
 
+// What a failed run leaves where its output was to go depends on how the output was written: a
+// front end asks, also once the files are closed.
+TEST_F(OutputLayerTest, TellsWhetherTheOutputIsWrittenWhereItIs) {
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // so that opening it waits not
+    ASSERT_GE(reader, 0);
+    struct Case {
+        const char* name;
+        std::string output; // empty: standard output adopted
+        OutputMode mode;
+        bool direct;
+    };
+    const Case cases[] = {
+        {"new_file", outputPath, OutputMode::ReplaceAtEnd, false},
+        {"existing_file", outputPath, OutputMode::ReplaceAtEnd, false},
+        {"file_written_in_place", outputPath, OutputMode::Direct, true},
+        {"fifo", fifo, OutputMode::ReplaceAtEnd, true},
+        {"character_device", "/dev/null", OutputMode::ReplaceAtEnd, true},
+        {"standard_output", "", OutputMode::ReplaceAtEnd, true},
+        {"folder_that_cannot_be_written", folder.Path().string(), OutputMode::ReplaceAtEnd, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(outputPath);
+        if (std::string(c.name) == "existing_file") {
+            WriteBytes(outputPath, ToByteString("old"));
+        }
+        BlockFileCodec codec;
+        codec.OpenInput(plainPath);
+        // A codec that wrote directly before must not answer for the next output.
+        codec.AdoptOutput(::open("/dev/null", O_WRONLY), "null");
+        codec.CloseFiles();
+        try {
+            if (c.output.empty()) {
+                codec.AdoptOutput(::open("/dev/null", O_WRONLY), "Standardausgabe");
+            } else {
+                codec.OpenInput(plainPath);
+                codec.CreateOutput(c.output, c.mode, ExistingOutput::Replace);
+            }
+        } catch (const FileError&) {
+        }
+        EXPECT_EQ(codec.OutputWrittenDirectly(), c.direct) << c.name;
+        codec.CloseFiles();
+        EXPECT_EQ(codec.OutputWrittenDirectly(), c.direct) << c.name << ", once closed";
+    }
+    ::close(reader);
+}
+
 // Files of /proc and /sys say they are empty; they are read as streams, to their real end.
 TEST_F(OutputLayerTest, FilesThatTellNoSizeAreReadAsStreams) {
     for (const char* input : {"/proc/version", "/proc/self/mounts", "/sys/kernel/uevent_seqnum"}) {

@@ -501,7 +501,8 @@ TEST_F(ChangingInputTest, FailsTheRunAndKeepsTheOldOutput) {
         EXPECT_TRUE(Mentions(outcome.err, "kalvero-cli: Die Datei „" + inputPath +
                                               "“ wurde während des Lesens verändert"))
             << change.name << ": " << outcome.err;
-        EXPECT_TRUE(Mentions(outcome.err, "Die Ausgabe wurde verworfen.")) << change.name;
+        EXPECT_TRUE(Mentions(outcome.err, "verändert. Die Ausgabe wurde verworfen.\n"))
+            << change.name << ": " << outcome.err;
         EXPECT_EQ(ReadBytes(output), old) << change.name;
         EXPECT_EQ(ReadBytes(inputPath), changed) << change.name << ": the program wrote to it";
         EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"input", "out", "plain", "pw"}))
@@ -509,18 +510,36 @@ TEST_F(ChangingInputTest, FailsTheRunAndKeepsTheOldOutput) {
     }
 }
 
-TEST_F(ChangingInputTest, IsNoticedOnTheStandardStreamsToo) {
-    const std::string stream = folder.File("stream");
-    CliSetup setup;
-    setup.stdinPath = inputPath;
-    setup.stdoutPath = stream;
-    for (const Change& change : Changes()) {
-        const CliOutcome outcome = RunWhileChanging(change, "-", setup);
-        EXPECT_EQ(outcome.exitCode, 1) << change.name << ": " << outcome.err;
-        EXPECT_TRUE(Mentions(outcome.err, "wurde während des Lesens verändert"))
-            << change.name << ": " << outcome.err;
-        EXPECT_TRUE(Mentions(outcome.err, "Was auf der Standardausgabe steht, ist unbrauchbar."))
-            << change.name;
+// On standard output, or a device, what was written stays: the message says it is of no use
+// instead of calling it discarded.
+TEST_F(ChangingInputTest, IsNoticedOnOutputsWrittenDirectly) {
+    struct Case {
+        const char* name;
+        std::string output;
+        bool standardStreams;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"standard_streams", "-", true,
+         "Was nach „Standardausgabe“ geschrieben wurde, gibt "
+         "weder den alten noch den neuen Inhalt der Eingabe "
+         "wieder."},
+        {"device", "/dev/null", false, "Was nach „/dev/null“ geschrieben wurde, gibt weder"},
+    };
+    for (const Case& c : cases) {
+        CliSetup setup;
+        if (c.standardStreams) {
+            setup.stdinPath = inputPath;
+            setup.stdoutPath = folder.File("stream");
+        }
+        for (const Change& change : Changes()) {
+            const CliOutcome outcome = RunWhileChanging(change, c.output, setup);
+            EXPECT_EQ(outcome.exitCode, 1) << c.name << " " << change.name << ": " << outcome.err;
+            EXPECT_TRUE(Mentions(outcome.err, "wurde während des Lesens verändert. "))
+                << c.name << " " << change.name << ": " << outcome.err;
+            EXPECT_TRUE(Mentions(outcome.err, c.says)) << c.name << " " << change.name;
+            EXPECT_FALSE(Mentions(outcome.err, "verworfen")) << c.name << " " << change.name;
+        }
     }
 }
 

@@ -113,6 +113,29 @@ class NameTakenFileSystem : public PosixFileSystem {
     ByteString bytes_;
 };
 
+// A file system on which another program appends to the input once the run has written to
+// the output.
+class InputChangedFileSystem : public PosixFileSystem {
+  public:
+    explicit InputChangedFileSystem(QString input) : input_(std::move(input)) {}
+    ssize_t Write(int descriptor, const void* buffer, std::size_t count) override {
+        if (!changed_) {
+            changed_ = true;
+            QFile file(input_);
+            file.open(QIODevice::Append);
+            file.write("more");
+        }
+        return PosixFileSystem::Write(descriptor, buffer, count);
+    }
+    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override {
+        return FileSystem::WriteVector(descriptor, pieces, count);
+    }
+
+  private:
+    QString input_;
+    bool changed_ = false;
+};
+
 // A file system on a disk that fills up one byte short of two blocks.
 class FullDiskFileSystem : public PosixFileSystem {
   public:
@@ -1006,26 +1029,42 @@ class Form1Test : public QObject {
     // A full disk part way leaves no partial file, and an old output whole; the error box says
     // so. A file that appears under a new output's name during the run is not replaced.
     void failedRunLeavesNoPartialFileAndTheOldOneWhole() {
+        enum class Fault { FullDisk, NameTaken, InputChanged };
         struct Case {
             const char* name;
             bool oldOutput;
-            bool appearsMeanwhile; // else the disk fills up
+            Fault fault;
         };
         const Case cases[] = {
-            {"full disk, new output", false, false},
-            {"full disk, old output", true, false},
-            {"name taken during the run", false, true},
+            {"full disk, new output", false, Fault::FullDisk},
+            {"full disk, old output", true, Fault::FullDisk},
+            {"name taken during the run", false, Fault::NameTaken},
+            {"input changed, new output", false, Fault::InputChanged},
+            {"input changed, old output", true, Fault::InputChanged},
         };
         const QString input = Path("ein.bin");
         const QString output = Path("aus.bin");
+        const std::string inputPath = QFile::encodeName(input).toStdString();
         const std::string outputPath = QFile::encodeName(output).toStdString();
         const ByteString old = ToByteString("the old output");
         const ByteString other = ToByteString("someone else's");
         for (const Case& c : cases) {
-            if (c.appearsMeanwhile) {
-                MakeWindow(std::make_unique<NameTakenFileSystem>(output, other));
-            } else {
+            std::string expected;
+            switch (c.fault) {
+            case Fault::FullDisk:
                 MakeWindow(std::make_unique<FullDiskFileSystem>());
+                expected = IncompleteOutputText(outputPath);
+                break;
+            case Fault::NameTaken:
+                MakeWindow(std::make_unique<NameTakenFileSystem>(output, other));
+                expected = GermanErrorText(FileOperation::Rename, outputPath, EEXIST);
+                break;
+            case Fault::InputChanged:
+                MakeWindow(std::make_unique<InputChangedFileSystem>(input));
+                // The new file was never put in place: nothing claims it holds a mixture.
+                expected = GermanErrorText(FileOperation::Changed, inputPath, 0) + " " +
+                           ChangedInputOutputText(outputPath, false);
+                break;
             }
             QFile::remove(output);
             WriteBytes(input, SampleText(3 * BlockSize));
@@ -1037,13 +1076,10 @@ class Form1Test : public QObject {
             Prompts().QueueFileName(output);
             ClickCommand(Form().SpeedButton1);
             const QString text = Last(PromptKind::Error).text;
-            const QString expected = QString::fromStdString(
-                c.appearsMeanwhile ? GermanErrorText(FileOperation::Rename, outputPath, EEXIST)
-                                   : IncompleteOutputText(outputPath));
-            QVERIFY2(text.startsWith(expected), qPrintable(text));
-            QCOMPARE(text.contains(QString::fromStdString(OldFileKeptText(outputPath))),
-                     c.oldOutput);
-            if (c.oldOutput || c.appearsMeanwhile) {
+            const QString kept = QString::fromStdString(OldFileKeptText(outputPath));
+            QCOMPARE(text, QString::fromStdString(expected) +
+                               (c.oldOutput ? QLatin1Char(' ') + kept : QString()));
+            if (c.oldOutput || c.fault == Fault::NameTaken) {
                 QCOMPARE(ReadBytes(output), c.oldOutput ? old : other);
             } else {
                 QVERIFY2(!QFileInfo::exists(output), c.name);
