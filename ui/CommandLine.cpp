@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "ProgramVersion.h"
+#include "VisibleText.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -20,8 +21,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     line.help = parser.isSet(help);
     line.version = parser.isSet(version);
     if (!parsed) {
+        // Shown on a terminal: escapes in the option must not steer it.
+        const QString option = parser.unknownOptionNames().value(0, parser.errorText());
         line.error = QStringLiteral("unbekannte Option: %1")
-                         .arg(parser.unknownOptionNames().value(0, parser.errorText()));
+                         .arg(QString::fromStdString(VisibleText(option.toStdString())));
         return line;
     }
     const QStringList files = parser.positionalArguments();

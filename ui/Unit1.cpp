@@ -10,6 +10,7 @@
 #include "PasswordEncoding.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
+#include "VisibleText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,8 +98,10 @@ QString OverwriteDetails(const QString& fileName) {
     const QFileInfo file(fileName);
     const QLocale german(QLocale::German, QLocale::Germany);
     const qint64 size = file.size();
+    // Shown as the name's bytes are, with controls escaped: a name must not forge lines.
+    const QString name = QString::fromStdString(VisibleText(LocalPath(file.absoluteFilePath())));
     return QStringLiteral("%1\n%2 %3, zuletzt geändert am %4 um %5 Uhr")
-        .arg(file.absoluteFilePath(), german.toString(size),
+        .arg(name, german.toString(size),
              size == 1 ? QStringLiteral("Byte") : QStringLiteral("Bytes"),
              german.toString(file.lastModified().date(), QStringLiteral("dd.MM.yyyy")),
              german.toString(file.lastModified().time(), QStringLiteral("HH:mm:ss")));

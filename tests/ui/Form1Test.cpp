@@ -171,6 +171,7 @@ class Form1Test : public QObject {
     std::unique_ptr<TForm1> form_;
 
     QString Path(const char* name) const { return dir_->filePath(QString::fromLatin1(name)); }
+    QString Path(const QString& name) const { return dir_->filePath(name); }
     TForm1& Form() { return *form_; }
     ScriptedPrompts& Prompts() { return *prompts_; }
 
@@ -477,15 +478,26 @@ class Form1Test : public QObject {
     void overwriteQuestion_data() {
         QTest::addColumn<bool>("exists");
         QTest::addColumn<bool>("yes");
-        QTest::newRow("new name, not asked") << false << false;
-        QTest::newRow("existing, Yes") << true << true;
-        QTest::newRow("existing, No") << true << false;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shownName");
+        QTest::newRow("new name, not asked") << false << false << "brief.kal"
+                                             << "";
+        QTest::newRow("existing, Yes") << true << true << "brief.kal"
+                                       << "brief.kal";
+        QTest::newRow("existing, No") << true << false << "brief.kal"
+                                      << "brief.kal";
+        // A name that would retitle a terminal or forge a line of its own.
+        QTest::newRow("existing hostile name, No")
+            << true << false << QString::fromUtf8("\033]0;x\a\nb\xc2\x9b.kal")
+            << QString::fromUtf8("\\033]0;x\\007\\nb\\xc2\\x9b.kal");
     }
     void overwriteQuestion() {
         QFETCH(bool, exists);
         QFETCH(bool, yes);
+        QFETCH(QString, name);
+        QFETCH(QString, shownName);
         const QString input = Path("brief.txt");
-        const QString output = Path("brief.kal");
+        const QString output = Path(name);
         WriteBytes(input, SampleText(5000));
         const ByteString old = ToByteString("alter inhalt");
         if (exists) {
@@ -508,7 +520,7 @@ class Form1Test : public QObject {
                                      .toString(QFileInfo(output).lastModified(),
                                                QStringLiteral("dd.MM.yyyy' um 'HH:mm:ss"));
             QCOMPARE(Last(PromptKind::Question).detail,
-                     output + "\n12 Bytes, zuletzt geändert am " + when + " Uhr");
+                     Path(shownName) + "\n12 Bytes, zuletzt geändert am " + when + " Uhr");
         }
         if (written) {
             expected.push_back(PromptKind::Message);
@@ -659,6 +671,9 @@ class Form1Test : public QObject {
             << QStringList{"kalvero", "a", "b"} << false << false << "" << true;
         QTest::newRow("unknown") << QStringList{"kalvero", "--farbe"} << false << false << ""
                                  << true;
+        QTest::newRow("unknown, steering a terminal")
+            << QStringList{"kalvero", QString::fromUtf8("--\033]0;x\a\n\xc2\x9b")} << false << false
+            << "" << true;
     }
     void commandLine() {
         QFETCH(QStringList, arguments);
@@ -671,6 +686,10 @@ class Form1Test : public QObject {
         QCOMPARE(line.version, version);
         QCOMPARE(line.file, file);
         QCOMPARE(!line.error.isEmpty(), error);
+        // The message goes to a terminal: what came from outside shows no control character.
+        for (const QChar c : line.error) {
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(line.error));
+        }
     }
 
     // A file named on the command line is what the next open dialog offers, in either run.

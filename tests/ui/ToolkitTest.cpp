@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -231,6 +232,36 @@ class ToolkitTest : public QObject {
         const auto error = MakeErrorBox("Kalvero 2000", "fehler", nullptr);
         QCOMPARE(error->icon(), QMessageBox::Critical);
         QCOMPARE(error->standardButtons(), QMessageBox::Ok);
+    }
+
+    // A file name is shown as it is: no tag in it turns the box's text or details into markup.
+    void boxesShowNamesAsPlainText_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("question") << 0;
+        QTest::newRow("message") << 1;
+        QTest::newRow("error") << 2;
+    }
+    void boxesShowNamesAsPlainText() {
+        QFETCH(int, kind);
+        const QString text = "Die Datei „/tmp/<h1>riesig<img src=x>“ fehlt.";
+        const QString details = "/tmp/<b>fett</b>\n4 Bytes";
+        QVERIFY(Qt::mightBeRichText(text) && Qt::mightBeRichText(details));
+        const std::unique_ptr<QMessageBox> box =
+            kind == 0   ? MakeQuestionBox("Kalvero 2000", text, details, nullptr)
+            : kind == 1 ? MakeMessageBox("Kalvero 2000", text, nullptr)
+                        : MakeErrorBox("Kalvero 2000", text, nullptr);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QStringList shown;
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                shown.append(label->text());
+            }
+        }
+        QVERIFY2(shown.contains(text), qPrintable(shown.join('|')));
+        QCOMPARE(shown.contains(details), kind == 0);
+        box->hide();
     }
 };
 

@@ -4,15 +4,26 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSettings>
 
 namespace kalvero {
 
 namespace {
 
+// File names are shown as they are: a name such as "<h1>x" must not turn into markup. The box
+// passes its own format to its text only, not to the details below it.
+void ShowTextsPlain(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
+}
+
 std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, const QString& title,
                                      const QString& text, QWidget* parent) {
     auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok, parent);
+    ShowTextsPlain(*box);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
     return box;
@@ -60,6 +71,7 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(const QString& title, const QString
     auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, title, text,
                                              QMessageBox::Yes | QMessageBox::No, parent);
     box->setInformativeText(details);
+    ShowTextsPlain(*box);
     box->setDefaultButton(QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::No);
     return box;
