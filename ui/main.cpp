@@ -2,10 +2,12 @@
 #include "BlockFileCodec.h"
 #include "CommandLine.h"
 #include "DesktopId.h"
+#include "ErrorText.h"
 #include "GermanQtTexts.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
 #include "Unit1.h"
+#include "VisibleText.h"
 #include "WidgetPrompts.h"
 
 #include <QApplication>
@@ -13,6 +15,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -33,9 +37,10 @@ void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
                    stderr);
     } else {
         const char* display = std::getenv("DISPLAY");
+        const std::string shown = kalvero::VisibleText(display != nullptr ? display : "");
         std::fprintf(stderr,
                      "kalvero: kein Bildschirm gefunden (DISPLAY=%s ist nicht erreichbar).\n",
-                     display != nullptr ? display : "");
+                     shown.c_str());
         std::_Exit(EXIT_FAILURE);
     }
 }
@@ -48,9 +53,7 @@ QStringList Arguments(int argc, char** argv) {
     return arguments;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int RunWindow(int argc, char** argv) {
     using namespace kalvero;
     // Help and version need no display; the toolkit's own options are still in the list here.
     const CommandLine early = ParseCommandLine(Arguments(argc, argv));
@@ -96,5 +99,26 @@ int main(int argc, char** argv) {
         Form1.OfferInput(line.file);
     }
     Form1.show();
-    return QApplication::exec();
+    try {
+        return QApplication::exec();
+    } catch (const std::exception& error) {
+        // Past the run's own catch (a lack of memory in the toolkit): said in the error box.
+        prompts.ShowError(QString::fromUtf8(ApplicationTitle),
+                          QString::fromStdString(FailureText(error)));
+    }
+    return EXIT_FAILURE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // No exception leaves here: whatever fails ends with a German message and status 1.
+    try {
+        return RunWindow(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kalvero: %s\n", kalvero::FailureText(error).c_str());
+    } catch (...) {
+        std::fputs("kalvero: Ein unerwarteter Fehler ist aufgetreten.\n", stderr);
+    }
+    return EXIT_FAILURE;
 }
