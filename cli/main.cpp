@@ -1,6 +1,7 @@
 // kalvero-cli: encodes and decodes files from the command line, exactly as the window does.
 #include "ErrorText.h"
 #include "KalveroCli.h"
+#include "StandardStreams.h"
 
 #include <cstdio>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    kalvero::HoldClosedStandardStreams();
     // No exception leaves here: whatever fails ends with a German message and status 1.
     try {
         const std::vector<std::string> arguments(argv + 1, argv + argc);

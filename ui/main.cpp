@@ -6,6 +6,7 @@
 #include "GermanQtTexts.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
+#include "StandardStreams.h"
 #include "Unit1.h"
 #include "VisibleText.h"
 #include "WidgetPrompts.h"
@@ -112,6 +113,7 @@ int RunWindow(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    kalvero::HoldClosedStandardStreams();
     // No exception leaves here: whatever fails ends with a German message and status 1.
     try {
         return RunWindow(argc, argv);

@@ -24,6 +24,7 @@ struct CliSetup {
     std::vector<int> ignoredSignals;            // ignored from the start, as nohup does
     std::vector<std::pair<int, rlim_t>> limits; // setrlimit, soft and hard, e.g. RLIMIT_FSIZE
     bool asNobody = false;                      // run as user nobody (see WhyNobodyCannotRun())
+    std::vector<int> closedStreams;             // standard descriptors closed, as `>&-` does
     // Wait() kills a run that takes longer, so that a program that reads on forever fails the
     // test instead of filling the disk.
     std::chrono::seconds timeLimit{120};

@@ -103,6 +103,51 @@ TEST_F(HostileOutputTest, StandardOutputThatIsTheInputIsRefusedBeforeAnythingIsW
     EXPECT_EQ(ReadBytes(outputPath), coded);
 }
 
+// A standard stream closed at start: "-" fails as not open, and no file the run opens takes
+// the stream's place (the input would else be refused as standard output itself).
+TEST_F(HostileOutputTest, AClosedStandardStreamIsNoPlaceForAFile) {
+    struct Case {
+        const char* name;
+        std::vector<int> closed;
+        std::string input;
+        std::string output;
+        int exitCode;
+        const char* says; // empty: nothing to say
+    };
+    const Case cases[] = {
+        {"stdout closed, output -",
+         {STDOUT_FILENO},
+         plainPath,
+         "-",
+         1,
+         "In die Datei „Standardausgabe“ konnte nicht geschrieben werden: Die Datei ist nicht "
+         "(mehr) geöffnet."},
+        {"stdin closed, input -",
+         {STDIN_FILENO},
+         "-",
+         outputPath,
+         1,
+         "Die Datei „Standardeingabe“ konnte nicht gelesen werden: Die Datei ist nicht (mehr) "
+         "geöffnet."},
+        {"all closed, named files", {STDIN_FILENO, STDOUT_FILENO}, plainPath, outputPath, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(outputPath);
+        CliSetup setup;
+        setup.closedStreams = c.closed;
+        const CliOutcome outcome = RunCliToEnd(Args("encode", c.input, c.output), setup);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.err, *c.says ? "kalvero-cli: " + std::string(c.says) + "\n" : "")
+            << c.name;
+        EXPECT_EQ(ReadBytes(plainPath), plain) << c.name;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(ReadBytes(outputPath), coded) << c.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(outputPath)) << c.name;
+        }
+    }
+}
+
 // ---- A name taken while the run goes on ------------------------------------------------------
 
 TEST_F(HostileOutputTest, ANameTakenDuringTheRunIsNotReplacedWithoutForce) {
