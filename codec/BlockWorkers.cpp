@@ -9,14 +9,14 @@
 namespace kalvero {
 
 std::size_t BlockWorkers::BatchesInFlight(unsigned threads) {
-    // With one thread, coding and writing take turns. The bound keeps a run's memory within a
-    // few tens of megabytes however many threads it has.
+    // With one thread, reading, coding and writing take turns. The bound keeps a run's memory
+    // within a few tens of megabytes however many threads it has.
     return threads == 1 ? 1 : std::min<std::size_t>(threads + 1 + threads / 4, 48);
 }
 
 BlockWorkers::BlockWorkers(unsigned threads, Direction direction,
-                           std::shared_ptr<const PasswordTables> password)
-    : direction_(direction), password_(std::move(password)) {
+                           std::shared_ptr<const PasswordTables> password, BatchReader& reader)
+    : direction_(direction), password_(std::move(password)), reader_(reader) {
     if (threads == 0) {
         throw std::invalid_argument("BlockWorkers needs at least one thread");
     }
@@ -51,9 +51,8 @@ void BlockWorkers::Stop() noexcept {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
-        waiting_.clear();
     }
-    batchWaiting_.notify_all();
+    mayClaim_.notify_all();
     threads_.clear();
 }
 
@@ -64,43 +63,32 @@ BlockCoder& BlockWorkers::CallerCoder() {
     return *callerCoder_;
 }
 
-BlockBatch& BlockWorkers::Vacant() {
-    if (!HasRoom()) {
-        throw std::logic_error("every batch is in flight");
-    }
-    return slots_[(first_ + inFlight_) % slots_.size()].batch;
-}
-
-void BlockWorkers::Code(BlockBatch& batch) {
-    Slot& slot = slots_[(first_ + inFlight_) % slots_.size()];
-    if (&batch != &slot.batch) {
-        throw std::logic_error("a batch is handed in where Vacant gave it");
-    }
-    ++inFlight_;
-    if (threads_.empty()) {
-        batch.Code(CallerCoder(), direction_);
-        slot.coded = true;
-        return;
-    }
-    {
-        const std::lock_guard lock(mutex_);
-        slot.coded = false;
-        slot.failed = false;
-        waiting_.push_back(&slot);
-    }
-    batchWaiting_.notify_one();
+bool BlockWorkers::MayClaim() const {
+    return !reading_ && inFlight_ < slots_.size() && reader_.MayRead(inFlight_ == 0);
 }
 
 BlockBatch& BlockWorkers::Oldest() {
-    if (Idle()) {
-        throw std::logic_error("no batch is in flight");
+    if (threads_.empty()) {
+        Slot& slot = slots_[first_];
+        if (inFlight_ != 0 || !reader_.MayRead(true) || !reader_.Read(slot.batch)) {
+            throw std::logic_error("no batch is in flight or to be read");
+        }
+        ++inFlight_;
+        slot.batch.Code(CallerCoder(), direction_);
+        return slot.batch;
+    }
+    std::unique_lock lock(mutex_);
+    batchCoded_.wait(
+        lock, [this] { return inFlight_ > 0 ? slots_[first_].coded : !reading_ && !MayClaim(); });
+    if (inFlight_ == 0) {
+        throw std::logic_error("no batch is in flight or to be read");
     }
     Slot& slot = slots_[first_];
-    bool failed = false;
-    {
-        std::unique_lock lock(mutex_);
-        batchCoded_.wait(lock, [&slot] { return slot.coded; });
-        failed = slot.failed;
+    const bool failed = slot.failed;
+    const std::exception_ptr thrown = slot.thrown;
+    lock.unlock();
+    if (thrown) {
+        std::rethrow_exception(thrown);
     }
     if (failed) {
         slot.batch.Code(CallerCoder(), direction_);
@@ -109,32 +97,57 @@ BlockBatch& BlockWorkers::Oldest() {
 }
 
 void BlockWorkers::Release() {
-    if (Idle()) {
-        throw std::logic_error("no batch is in flight");
+    {
+        const std::lock_guard lock(mutex_);
+        if (inFlight_ == 0) {
+            throw std::logic_error("no batch is in flight");
+        }
+        first_ = (first_ + 1) % slots_.size();
+        --inFlight_;
     }
-    first_ = (first_ + 1) % slots_.size();
-    --inFlight_;
+    mayClaim_.notify_one();
 }
 
 void BlockWorkers::Work() {
     std::optional<BlockCoder> coder;
     std::unique_lock lock(mutex_);
     for (;;) {
-        batchWaiting_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        mayClaim_.wait(lock, [this] { return stopping_ || MayClaim(); });
         if (stopping_) {
             return;
         }
-        Slot& slot = *waiting_.front();
-        waiting_.pop_front();
+        Slot& slot = slots_[(first_ + inFlight_) % slots_.size()];
+        ++inFlight_;
+        reading_ = true;
+        slot.coded = false;
+        slot.failed = false;
+        slot.thrown = nullptr;
         lock.unlock();
-        bool failed = false;
+        bool read = true;
         try {
-            if (!coder) {
-                coder.emplace(password_);
-            }
-            slot.batch.Code(*coder, direction_);
+            read = reader_.Read(slot.batch);
         } catch (...) {
-            failed = true; // Oldest codes it again and lets the failure throw there
+            slot.thrown = std::current_exception(); // Oldest throws it on the calling thread
+        }
+        lock.lock();
+        reading_ = false;
+        if (!read) {
+            --inFlight_; // the run failed meanwhile: nothing more is read
+            batchCoded_.notify_all();
+            continue;
+        }
+        lock.unlock();
+        mayClaim_.notify_one(); // the next batch may be read while this one is coded
+        bool failed = false;
+        if (!slot.thrown) {
+            try {
+                if (!coder) {
+                    coder.emplace(password_);
+                }
+                slot.batch.Code(*coder, direction_);
+            } catch (...) {
+                failed = true; // Oldest codes it again and lets the failure throw there
+            }
         }
         lock.lock();
         slot.coded = true;
