@@ -199,8 +199,8 @@ void BlockFileCodec::AdoptInput(int descriptor, const std::string& name) {
     state_->TakeInput(ByteFile(state_->files, descriptor, name), false); // any stream
 }
 
-void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode,
-                                  ExistingOutput existing) {
+void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode, ExistingOutput existing,
+                                  FifoReader reader) {
     RunState& s = *state_;
     s.outputDirect = false; // until something is opened to be written where it is
     OutputPlace place = OutputPlace::Find(s.files, path);
@@ -220,11 +220,22 @@ void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode,
     if (!found && existing == ExistingOutput::Refuse) {
         flags |= O_EXCL;
     }
+    // Without a reader, a FIFO opened so fails at once (ENXIO) instead of waiting.
+    const bool noWait = reader == FifoReader::MustBeThere;
+    if (noWait) {
+        flags |= O_NONBLOCK;
+    }
     const int descriptor = s.files.OpenAt(place.Folder(), place.Name(), flags, s.NewFileMode());
     if (descriptor < 0) {
+        if (noWait && errno == ENXIO && found && S_ISFIFO(found->st_mode)) {
+            throw FileError(FileOperation::NoReader, path, 0);
+        }
         throw FileError(FileOperation::Create, path, errno);
     }
     ByteFile output(s.files, descriptor, path);
+    if (noWait) {
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK); // writes wait
+    }
     if (::isatty(descriptor) == 1) {
         throw FileError(FileOperation::ToTerminal, path, 0);
     }

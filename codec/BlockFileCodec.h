@@ -35,6 +35,11 @@ std::size_t BlocksInFlight(unsigned threads);
 // an existing output that is no regular file (a device, a FIFO) is always written directly.
 enum class OutputMode { Direct, ReplaceAtEnd };
 
+// WaitFor: opening a FIFO as the output waits until a reader opens it (a signal still ends the
+// wait). MustBeThere: a FIFO without a reader is refused at once with FileError(NoReader), for
+// a front end that cannot wait, such as a window whose events would stop.
+enum class FifoReader { WaitFor, MustBeThere };
+
 class FileSystem; // the byte-file access layer; tests pass one that injects faults
 
 class BlockFileCodec {
@@ -57,7 +62,8 @@ class BlockFileCodec {
     // the input's permission bits. A symbolic link is followed (one leading nowhere is refused);
     // a terminal is refused (FileError(ToTerminal)). Throws FileError; the input stays open.
     void CreateOutput(const std::string& path, OutputMode mode = OutputMode::Direct,
-                      ExistingOutput existing = ExistingOutput::Replace);
+                      ExistingOutput existing = ExistingOutput::Replace,
+                      FifoReader reader = FifoReader::WaitFor);
     // Takes over an open descriptor as the output (standard output), written directly; refused
     // with FileError(SameAsInput) when it is the input file itself.
     void AdoptOutput(int descriptor, const std::string& name);

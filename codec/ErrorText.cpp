@@ -120,6 +120,9 @@ std::string GermanErrorText(FileOperation operation, const std::string& path, in
     case FileOperation::ToTerminal:
         return "Die Ausgabe " + file +
                " ist ein Terminal; bitte in eine Datei oder eine Pipe umleiten.";
+    case FileOperation::NoReader:
+        return "Die Ausgabe " + file +
+               " ist eine Pipe (FIFO), aus der niemand liest; es wurde nichts geschrieben.";
     }
     return "Die Datei " + file + " konnte nicht bearbeitet werden" + reason;
 }

@@ -38,6 +38,7 @@ std::string OperationVerb(FileOperation operation) {
         return "durch die Verknüpfung schreiben";
     case FileOperation::SameAsInput:
     case FileOperation::ToTerminal:
+    case FileOperation::NoReader:
         return "als Ausgabe nehmen";
     }
     return "bearbeiten";

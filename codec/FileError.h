@@ -20,7 +20,8 @@ enum class FileOperation {
     Changed,      // the input changed while it was read; the error code is 0
     DanglingLink, // the output is a symbolic link that leads nowhere: nothing is written through it
     SameAsInput,  // standard output is the input file itself; the error code is 0
-    ToTerminal    // the output is a terminal, which coded bytes would garble; the error code is 0
+    ToTerminal,   // the output is a terminal, which coded bytes would garble; the error code is 0
+    NoReader      // the output is a FIFO that no one reads, and the run may not wait; code 0
 };
 
 // what() is the German sentence of GermanErrorText, ready for a message box or standard error.

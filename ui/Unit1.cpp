@@ -430,8 +430,10 @@ void TForm1::RunSteps(const RunKind& kind) {
     const std::string outputPath = LocalPath(output);
     RunOutcome outcome = RunOutcome::Incomplete;
     try {
+        // A FIFO without a reader would hold the window still in its open.
         codec_.CreateOutput(outputPath, OutputMode::ReplaceAtEnd,
-                            replacing ? ExistingOutput::Replace : ExistingOutput::Refuse);
+                            replacing ? ExistingOutput::Replace : ExistingOutput::Refuse,
+                            FifoReader::MustBeThere);
         eventPass_.Reset();
         outcome = codec_.RunBlocks(kind.direction, password, *this);
     } catch (const std::exception& error) {

@@ -58,6 +58,7 @@ TEST(GermanErrorText, RefusalsOfAnOutputNameItAndSayWhy) {
         {FileOperation::DanglingLink, "ins Leere"},
         {FileOperation::SameAsInput, "Eingabedatei selbst"},
         {FileOperation::ToTerminal, "ein Terminal"},
+        {FileOperation::NoReader, "aus der niemand liest"},
     };
     for (const auto& [operation, says] : cases) {
         const std::string text = GermanErrorText(FileError(operation, "/a/b", 0));

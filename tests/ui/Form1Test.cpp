@@ -24,7 +24,10 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kalvero;
 
@@ -1024,6 +1027,35 @@ class Form1Test : public QObject {
         QVERIFY(!OpenFiles().contains(device));
         QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
         EncodesTheNextFileAsUsual();
+    }
+
+    // A FIFO that no one reads would hold the window still in its open: it is refused at once,
+    // and one with a reader takes the coded bytes.
+    void fifoAsOutputWaitsForNoReader() {
+        const QString input = Path("da.bin");
+        WriteBytes(input, SampleText(50));
+        const QString fifo = Path("fifo");
+        const std::string fifoPath = QFile::encodeName(fifo).toStdString();
+        QCOMPARE(::mkfifo(fifoPath.c_str(), 0600), 0);
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(fifo);
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(AskedKinds(), (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::SaveFile,
+                                                        PromptKind::Error}));
+        QCOMPARE(Last(PromptKind::Error).text,
+                 QString::fromStdString(GermanErrorText(FileOperation::NoReader, fifoPath, 0)));
+        QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
+
+        const int reader = ::open(fifoPath.c_str(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        Prompts().ClearRecord();
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(fifo);
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
+        char coded[100];
+        QCOMPARE(::read(reader, coded, sizeof coded), ssize_t(50));
+        ::close(reader);
     }
 
     void passwordWithoutWesternFormIsRefused() {
