@@ -151,7 +151,7 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
         kernels_.gather32(gather);
     }
 
-    AtLeast(passed_, streamLength);
+    AtLeast(passed_, streamLength + padding);
     AtLeast(keystreams_, length * count);
     for (std::size_t lane = 0; lane < count; ++lane) {
         std::uint8_t* const lanesStream = gathered_.data() + lane * stride;
@@ -181,7 +181,7 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
     // The grown streams and their gathered copies are spent: their buffers take the texts.
     std::uint8_t* const rows = AtLeast(rows_, 2 * length * width);
     std::uint8_t* const textMatrices = AtLeast(gathered_, stride * width);
-    AtLeast(passed_, length);
+    AtLeast(passed_, length + padding);
     // Every text is read before any output is written: a block may be coded in place.
     const std::uint8_t* in[MaxLanes] = {};
     std::uint8_t* out[MaxLanes] = {};

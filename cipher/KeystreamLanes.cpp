@@ -25,9 +25,10 @@ std::size_t LastPassPadding(std::size_t rows, std::size_t columns) {
     return (RoundUp(rows) - rows + 1) * columns + Tile;
 }
 
-// Columns of RoundUp(rows + 1) bytes, the tail byte in the last row of its column.
+// Columns of RoundUp(rows + 1) bytes, the tail byte in the last row of its column; a tile's
+// worth more, read and written past the last column.
 std::size_t LastPassColumnStore(std::size_t rows, std::size_t columns) {
-    return RoundUp(columns) * RoundUp(rows + 1);
+    return RoundUp(columns) * RoundUp(rows + 1) + Tile;
 }
 
 namespace {

@@ -290,6 +290,16 @@ void ColumnsToMatrix(const LastPass& pass) {
     }
 }
 
+// `count` bytes from `from` to `to`, by whole registers: up to Tile - 1 bytes past the ends
+// of both are read and written, for the caller to write over.
+void CopyOverlong(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    for (std::size_t n = 0; n < count; n += Tile) {
+        Store<Tile>(to + n, Load<Tile>(from + n));
+    }
+}
+
+// Each column's two parts are copied in the order of their output, so that the bytes one
+// writes past its end are written over by the next.
 void ApplyLastPass(const LastPass& pass) {
     MatrixToColumns(pass);
     const std::size_t stride = ColumnStride(pass);
@@ -298,12 +308,14 @@ void ApplyLastPass(const LastPass& pass) {
         const std::size_t height = j < pass.tail ? pass.rows + 1 : pass.rows;
         const std::size_t first = FirstRow(pass, j, height);
         const std::uint8_t* const column = pass.columnStore + j * stride;
-        std::memcpy(out, column + first, height - first);
-        std::memcpy(out + height - first, column, first);
+        CopyOverlong(out, column + first, height - first);
+        CopyOverlong(out + height - first, column, first);
         out += height;
     }
 }
 
+// The top of each column first, then the part from `first` on, over what that wrote past its
+// end; the next column then writes over what this one wrote past its bottom.
 void UndoLastPass(const LastPass& pass) {
     const std::size_t stride = ColumnStride(pass);
     const std::uint8_t* in = pass.passed;
@@ -311,8 +323,8 @@ void UndoLastPass(const LastPass& pass) {
         const std::size_t height = j < pass.tail ? pass.rows + 1 : pass.rows;
         const std::size_t first = FirstRow(pass, j, height);
         std::uint8_t* const column = pass.columnStore + j * stride;
-        std::memcpy(column + first, in, height - first);
-        std::memcpy(column, in + height - first, first);
+        CopyOverlong(column, in + height - first, first);
+        CopyOverlong(column + first, in, height - first);
         in += height;
     }
     ColumnsToMatrix(pass);
