@@ -12,23 +12,25 @@ const LaneKernels* Avx2LaneKernels() {
 
 namespace {
 
-constexpr std::size_t Tile = 16; // the last pass's tiles are Tile by Tile bytes
+// The last pass's tiles are Tile rows by as many columns as a register has bytes, at most Widest.
+constexpr std::size_t Tile = 16;
+constexpr std::size_t Widest = 32;
 
-std::size_t RoundUp(std::size_t n) {
-    return (n + Tile - 1) / Tile * Tile;
+std::size_t RoundUp(std::size_t n, std::size_t unit) {
+    return (n + unit - 1) / unit * unit;
 }
 
 } // namespace
 
 // The tiles reach past the matrix's last row and column.
 std::size_t LastPassPadding(std::size_t rows, std::size_t columns) {
-    return (RoundUp(rows) - rows + 1) * columns + Tile;
+    return (RoundUp(rows, Tile) - rows + 1) * columns + Widest;
 }
 
 // Columns of RoundUp(rows + 1) bytes, the tail byte in the last row of its column; a tile's
 // worth more, read and written past the last column.
 std::size_t LastPassColumnStore(std::size_t rows, std::size_t columns) {
-    return RoundUp(columns) * RoundUp(rows + 1) + Tile;
+    return RoundUp(columns, Widest) * RoundUp(rows + 1, Tile) + Tile;
 }
 
 namespace {

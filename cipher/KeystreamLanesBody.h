@@ -47,29 +47,36 @@ Lanes<Width> JoinBlocks(Lanes<Width> a, Lanes<Width> b, std::index_sequence<I...
     return __builtin_shufflevector(a, b, ((I < 16 ? 0 : Width - 16) + (Second ? 16 : 0) + I)...);
 }
 
-// Transposes Width rows of Width bytes from `rows`, using `spare` as well; gives the array that
-// holds the result. Each group of 16 rows is transposed block by block: each round of
+// Transposes each 16-byte block of 16 rows in place, using `spare` as well: each round of
 // interleaving rows r and r + 8 turns the bits of (row, column) one place to the left, and four
-// rounds swap them. Two groups (32 lanes) then swap their off-diagonal blocks.
+// rounds swap them.
+template <std::size_t Width> void TransposeBlocks(Lanes<Width>* rows, Lanes<Width>* spare) {
+    constexpr auto bytes = std::make_index_sequence<Width>{};
+    Lanes<Width>* from = rows;
+    Lanes<Width>* to = spare;
+    for (int round = 0; round < 4; ++round) {
+        for (std::size_t r = 0; r < 8; ++r) {
+            to[2 * r] = InterleaveBlocks<Width, false>(from[r], from[r + 8], bytes);
+            to[2 * r + 1] = InterleaveBlocks<Width, true>(from[r], from[r + 8], bytes);
+        }
+        Lanes<Width>* const done = to;
+        to = from;
+        from = done;
+    }
+}
+
+// Transposes Width rows of Width bytes from `rows`, using `spare` as well; gives the array that
+// holds the result. Each group of 16 rows is transposed block by block; two groups (32 lanes)
+// then swap their off-diagonal blocks.
 template <std::size_t Width> Lanes<Width>* Transpose(Lanes<Width>* rows, Lanes<Width>* spare) {
     static_assert(Width == 16 || Width == 32);
-    constexpr auto bytes = std::make_index_sequence<Width>{};
     for (std::size_t group = 0; group < Width; group += 16) {
-        Lanes<Width>* from = rows + group;
-        Lanes<Width>* to = spare + group;
-        for (int round = 0; round < 4; ++round) {
-            for (std::size_t r = 0; r < 8; ++r) {
-                to[2 * r] = InterleaveBlocks<Width, false>(from[r], from[r + 8], bytes);
-                to[2 * r + 1] = InterleaveBlocks<Width, true>(from[r], from[r + 8], bytes);
-            }
-            Lanes<Width>* const done = to;
-            to = from;
-            from = done;
-        }
+        TransposeBlocks<Width>(rows + group, spare + group);
     }
     if constexpr (Width == 16) {
         return rows;
     } else {
+        constexpr auto bytes = std::make_index_sequence<Width>{};
         for (std::size_t q = 0; q < 16; ++q) {
             spare[q] = JoinBlocks<Width, false>(rows[q], rows[16 + q], bytes);
             spare[16 + q] = JoinBlocks<Width, true>(rows[q], rows[16 + q], bytes);
@@ -245,18 +252,23 @@ constexpr std::size_t FirstRow(const LastPass& pass, std::size_t j, std::size_t 
     return j % 2 == 0 ? (shift == 0 ? 0 : height - shift) : shift;
 }
 
-void MatrixToColumns(const LastPass& pass) {
+// Tiles of Tile rows and Width columns, transposed 16 columns at a time: block b of row q of
+// the transposed tile is column 16 b + q.
+template <std::size_t Width> void MatrixToColumns(const LastPass& pass) {
     const std::size_t stride = ColumnStride(pass);
-    Lanes<Tile> tile[Tile];
-    Lanes<Tile> spare[Tile];
+    Lanes<Width> tile[Tile];
+    Lanes<Width> spare[Tile];
     for (std::size_t r0 = 0; r0 < pass.rows; r0 += Tile) {
-        for (std::size_t c0 = 0; c0 < pass.columns; c0 += Tile) {
+        for (std::size_t c0 = 0; c0 < pass.columns; c0 += Width) {
             for (std::size_t q = 0; q < Tile; ++q) {
-                tile[q] = Load<Tile>(pass.matrix + (r0 + q) * pass.columns + c0);
+                tile[q] = Load<Width>(pass.matrix + (r0 + q) * pass.columns + c0);
             }
-            const Lanes<Tile>* const columns = Transpose<Tile>(tile, spare);
+            TransposeBlocks<Width>(tile, spare);
             for (std::size_t q = 0; q < Tile; ++q) {
-                Store<Tile>(pass.columnStore + (c0 + q) * stride + r0, columns[q]);
+                for (std::size_t b = 0; b < Width / 16; ++b) {
+                    std::memcpy(pass.columnStore + (c0 + 16 * b + q) * stride + r0,
+                                reinterpret_cast<const std::uint8_t*>(&tile[q]) + 16 * b, 16);
+                }
             }
         }
     }
@@ -266,21 +278,24 @@ void MatrixToColumns(const LastPass& pass) {
     }
 }
 
-void ColumnsToMatrix(const LastPass& pass) {
+template <std::size_t Width> void ColumnsToMatrix(const LastPass& pass) {
     const std::size_t stride = ColumnStride(pass);
-    Lanes<Tile> tile[Tile];
-    Lanes<Tile> spare[Tile];
+    Lanes<Width> tile[Tile];
+    Lanes<Width> spare[Tile];
     for (std::size_t r0 = 0; r0 < pass.rows; r0 += Tile) {
         // Right to left: a tile past the last column spills into the next row's first bytes,
         // which the first tile of the row then writes.
-        for (std::size_t c0 = RoundUpToTile(pass.columns); c0 > 0;) {
-            c0 -= Tile;
+        for (std::size_t c0 = (pass.columns + Width - 1) / Width * Width; c0 > 0;) {
+            c0 -= Width;
             for (std::size_t q = 0; q < Tile; ++q) {
-                tile[q] = Load<Tile>(pass.columnStore + (c0 + q) * stride + r0);
+                for (std::size_t b = 0; b < Width / 16; ++b) {
+                    std::memcpy(reinterpret_cast<std::uint8_t*>(&tile[q]) + 16 * b,
+                                pass.columnStore + (c0 + 16 * b + q) * stride + r0, 16);
+                }
             }
-            const Lanes<Tile>* const rows = Transpose<Tile>(tile, spare);
+            TransposeBlocks<Width>(tile, spare);
             for (std::size_t q = 0; q < Tile; ++q) {
-                Store<Tile>(pass.matrix + (r0 + q) * pass.columns + c0, rows[q]);
+                Store<Width>(pass.matrix + (r0 + q) * pass.columns + c0, tile[q]);
             }
         }
     }
@@ -300,8 +315,8 @@ void CopyOverlong(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
 
 // Each column's two parts are copied in the order of their output, so that the bytes one
 // writes past its end are written over by the next.
-void ApplyLastPass(const LastPass& pass) {
-    MatrixToColumns(pass);
+template <std::size_t Width> void ApplyLastPass(const LastPass& pass) {
+    MatrixToColumns<Width>(pass);
     const std::size_t stride = ColumnStride(pass);
     std::uint8_t* out = pass.passed;
     for (std::size_t j = 0; j < pass.columns; ++j) {
@@ -316,7 +331,7 @@ void ApplyLastPass(const LastPass& pass) {
 
 // The top of each column first, then the part from `first` on, over what that wrote past its
 // end; the next column then writes over what this one wrote past its bottom.
-void UndoLastPass(const LastPass& pass) {
+template <std::size_t Width> void UndoLastPass(const LastPass& pass) {
     const std::size_t stride = ColumnStride(pass);
     const std::uint8_t* in = pass.passed;
     for (std::size_t j = 0; j < pass.columns; ++j) {
@@ -327,7 +342,7 @@ void UndoLastPass(const LastPass& pass) {
         CopyOverlong(column + first, in, height - first);
         in += height;
     }
-    ColumnsToMatrix(pass);
+    ColumnsToMatrix<Width>(pass);
 }
 
 // A plain loop: each build's compiler vectorizes it for its own instruction set.
@@ -387,8 +402,8 @@ constexpr LaneKernels KernelsOfWidth{Width,
                                      &DeinterleaveLanes<Width>,
                                      &Scatter16<Width>,
                                      &Scatter32<Width>,
-                                     &ApplyLastPass,
-                                     &UndoLastPass,
+                                     &ApplyLastPass<Width>,
+                                     &UndoLastPass<Width>,
                                      &FoldFours,
                                      &AddBytes<Width>,
                                      &SubtractBytes<Width>};
