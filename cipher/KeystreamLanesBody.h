@@ -49,12 +49,15 @@ Lanes<Width> JoinBlocks(Lanes<Width> a, Lanes<Width> b, std::index_sequence<I...
 
 // Transposes each 16-byte block of 16 rows in place, using `spare` as well: each round of
 // interleaving rows r and r + 8 turns the bits of (row, column) one place to the left, and four
-// rounds swap them.
-template <std::size_t Width> void TransposeBlocks(Lanes<Width>* rows, Lanes<Width>* spare) {
+// rounds swap them. Inlined and unrolled, most rows stay in registers between rounds.
+template <std::size_t Width>
+[[gnu::always_inline]] inline void TransposeBlocks(Lanes<Width>* rows, Lanes<Width>* spare) {
     constexpr auto bytes = std::make_index_sequence<Width>{};
     Lanes<Width>* from = rows;
     Lanes<Width>* to = spare;
+#pragma GCC unroll 4
     for (int round = 0; round < 4; ++round) {
+#pragma GCC unroll 8
         for (std::size_t r = 0; r < 8; ++r) {
             to[2 * r] = InterleaveBlocks<Width, false>(from[r], from[r + 8], bytes);
             to[2 * r + 1] = InterleaveBlocks<Width, true>(from[r], from[r + 8], bytes);
@@ -68,7 +71,8 @@ template <std::size_t Width> void TransposeBlocks(Lanes<Width>* rows, Lanes<Widt
 // Transposes Width rows of Width bytes from `rows`, using `spare` as well; gives the array that
 // holds the result. Each group of 16 rows is transposed block by block; two groups (32 lanes)
 // then swap their off-diagonal blocks.
-template <std::size_t Width> Lanes<Width>* Transpose(Lanes<Width>* rows, Lanes<Width>* spare) {
+template <std::size_t Width>
+[[gnu::always_inline]] inline Lanes<Width>* Transpose(Lanes<Width>* rows, Lanes<Width>* spare) {
     static_assert(Width == 16 || Width == 32);
     for (std::size_t group = 0; group < Width; group += 16) {
         TransposeBlocks<Width>(rows + group, spare + group);
