@@ -27,10 +27,10 @@ std::size_t LastPassPadding(std::size_t rows, std::size_t columns) {
     return (RoundUp(rows, Tile) - rows + 1) * columns + Widest;
 }
 
-// Columns of RoundUp(rows + 1) bytes, the tail byte in the last row of its column; a tile's
-// worth more, read and written past the last column.
+// Columns of RoundUp(rows + 1) bytes, the tail byte in the last row of its column; a
+// register's worth more, read and written past the last column.
 std::size_t LastPassColumnStore(std::size_t rows, std::size_t columns) {
-    return RoundUp(columns, Widest) * RoundUp(rows + 1, Tile) + Tile;
+    return RoundUp(columns, Widest) * RoundUp(rows + 1, Tile) + Widest;
 }
 
 namespace {

@@ -309,11 +309,12 @@ template <std::size_t Width> void ColumnsToMatrix(const LastPass& pass) {
     }
 }
 
-// `count` bytes from `from` to `to`, by whole registers: up to Tile - 1 bytes past the ends
+// `count` bytes from `from` to `to`, by whole registers: up to Width - 1 bytes past the ends
 // of both are read and written, for the caller to write over.
+template <std::size_t Width>
 void CopyOverlong(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-    for (std::size_t n = 0; n < count; n += Tile) {
-        Store<Tile>(to + n, Load<Tile>(from + n));
+    for (std::size_t n = 0; n < count; n += Width) {
+        Store<Width>(to + n, Load<Width>(from + n));
     }
 }
 
@@ -327,8 +328,8 @@ template <std::size_t Width> void ApplyLastPass(const LastPass& pass) {
         const std::size_t height = j < pass.tail ? pass.rows + 1 : pass.rows;
         const std::size_t first = FirstRow(pass, j, height);
         const std::uint8_t* const column = pass.columnStore + j * stride;
-        CopyOverlong(out, column + first, height - first);
-        CopyOverlong(out + height - first, column, first);
+        CopyOverlong<Width>(out, column + first, height - first);
+        CopyOverlong<Width>(out + height - first, column, first);
         out += height;
     }
 }
@@ -342,8 +343,8 @@ template <std::size_t Width> void UndoLastPass(const LastPass& pass) {
         const std::size_t height = j < pass.tail ? pass.rows + 1 : pass.rows;
         const std::size_t first = FirstRow(pass, j, height);
         std::uint8_t* const column = pass.columnStore + j * stride;
-        CopyOverlong(column, in + height - first, first);
-        CopyOverlong(column + first, in, height - first);
+        CopyOverlong<Width>(column, in + height - first, first);
+        CopyOverlong<Width>(column + first, in, height - first);
         in += height;
     }
     ColumnsToMatrix<Width>(pass);
