@@ -113,10 +113,17 @@ template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
     V window = Load<Width>(rows) + Load<Width>(rows + Width) + Load<Width>(rows + 2 * Width) +
                Load<Width>(rows + 3 * Width);
     std::size_t n = job.startLength;
-    for (std::size_t step = n / keyLength; n < job.finalLength; ++step) {
-        // Samples m * step + 1 (1-based) count beyond K + 10; the growth step's 1 comes with.
+    std::size_t step = n / keyLength;
+    // Samples m * step + 1 (1-based) count beyond K + 10, those with m from firstSample on; it
+    // only falls as the step grows.
+    std::size_t firstSample = (keyLength + 10 + step - 1) / step;
+    for (; n < job.finalLength; ++step) {
+        while (firstSample > 0 && (firstSample - 1) * step >= keyLength + 10) {
+            --firstSample;
+        }
+        // The growth step's 1 comes with the samples.
         V sampleAndOne = V{} + 1;
-        for (std::size_t m = (keyLength + 10 + step - 1) / step; m < keyLength; ++m) {
+        for (std::size_t m = firstSample; m < keyLength; ++m) {
             sampleAndOne += Load<Width>(rows + m * step * Width);
         }
         const std::size_t stepEnd =
