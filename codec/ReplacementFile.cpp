@@ -173,19 +173,21 @@ void ReplacementFile::ApplyMetadata() {
     file_.ChangeMode(old->st_mode & 0777);
 }
 
+int ReplacementFile::LinkUnnamed(const std::string& name) {
+    // Linking the descriptor itself needs a privilege; its /proc entry does not.
+    const int linked = files_.LinkAt(file_.Descriptor(), "", place_.Folder(), name, AT_EMPTY_PATH);
+    if (linked == 0 || errno == EEXIST) {
+        return linked;
+    }
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file_.Descriptor());
+    return files_.LinkAt(AT_FDCWD, byDescriptor, place_.Folder(), name, AT_SYMLINK_FOLLOW);
+}
+
 void ReplacementFile::TakeHiddenName() {
     std::mt19937_64 random = SeededRandom();
-    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file_.Descriptor());
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         std::string candidate = HiddenName(random);
-        // Linking the descriptor itself needs a privilege; its /proc entry does not.
-        int linked =
-            files_.LinkAt(file_.Descriptor(), "", place_.Folder(), candidate, AT_EMPTY_PATH);
-        if (linked != 0 && errno != EEXIST) {
-            linked = files_.LinkAt(AT_FDCWD, byDescriptor, place_.Folder(), candidate,
-                                   AT_SYMLINK_FOLLOW);
-        }
-        if (linked == 0) {
+        if (LinkUnnamed(candidate) == 0) {
             hiddenName_ = std::move(candidate);
             return;
         }
@@ -225,6 +227,20 @@ void ReplacementFile::Commit() {
             ApplyMetadata(); // only now: the incomplete file stays closed to others
         }
         const SignalsHeld held;
+        if (unnamed_ && existing_ == ExistingOutput::Refuse) {
+            // A link never replaces: the new file takes the free name at once, without a hidden
+            // one that a kill could leave behind.
+            if (LinkUnnamed(place_.Name()) != 0) {
+                throw FileError(FileOperation::Rename, shownPath_, errno);
+            }
+            done_ = true;
+            try {
+                file_.Close();
+            } catch (const FileError&) {
+                // Its bytes are on the disk already (Sync) and in place: a close tells no more.
+            }
+            return;
+        }
         if (unnamed_) {
             TakeHiddenName();
         }

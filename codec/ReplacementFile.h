@@ -1,7 +1,8 @@
 // A new file written beside the one it replaces and put in its place only once it is complete,
 // so that a failed or interrupted run never damages the old file nor leaves a partial new one.
 // The new file has no name until then (O_TMPFILE), so not even a kill or a power loss leaves it
-// behind; where the file system cannot make unnamed files it gets a hidden name, mode 0600.
+// behind (a replacement has a hidden name for the instant before it is renamed into place);
+// where the file system cannot make unnamed files it gets a hidden name, mode 0600.
 #pragma once
 
 #include "ByteFile.h"
@@ -47,6 +48,8 @@ class ReplacementFile {
     void Discard() noexcept;
 
   private:
+    // Links the unnamed new file under `name` in the folder, like linkat: 0, or -1 and errno.
+    int LinkUnnamed(const std::string& name);
     // Links the unnamed new file under a free hidden name in the folder.
     void TakeHiddenName();
     void ApplyMetadata();

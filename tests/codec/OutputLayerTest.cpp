@@ -186,7 +186,8 @@ TEST_F(OutputLayerTest, TheFinalStepReplacesOnlyWithConsent) {
     }
 }
 
-// A failure at any step of putting the file in place leaves the old file and nothing else.
+// A failure at any step of putting the file in place leaves the old file and nothing else. An
+// unnamed file for a free name is linked there at once: it has no hidden name to rename.
 TEST_F(OutputLayerTest, AFailureWhilePuttingInPlaceLeavesTheOldFile) {
     struct Case {
         const char* name;
@@ -216,6 +217,12 @@ TEST_F(OutputLayerTest, AFailureWhilePuttingInPlaceLeavesTheOldFile) {
             // Every link fails: an unnamed file has two ways to be linked.
             files.FailFrom(c.call, 1, c.errorCode);
             const std::optional<FileError> error = Run(files, outputPath, existing);
+            if (c.kind == NewFile::Unnamed && !hasOld && c.call == testing::Call::Rename) {
+                EXPECT_FALSE(error) << c.name << ": " << error->what();
+                EXPECT_EQ(files.Count(testing::Call::Rename), 0) << c.name;
+                EXPECT_EQ(ReadBytes(outputPath), coded) << c.name;
+                continue;
+            }
             ASSERT_TRUE(error) << c.name;
             EXPECT_EQ(error->Operation(), FileOperation::Rename) << c.name;
             EXPECT_EQ(folder.Entries(), hasOld ? (std::vector<std::string>{"out", "plain"})
