@@ -118,6 +118,17 @@ int CodeInThisProcess(const FileRun& run, const ByteString& password, ProgressLi
     }
 }
 
+// Help or version text that did not reach standard output (a full disk, a closed stream) is no
+// success.
+int ShownOnStandardOutput() {
+    errno = 0;
+    if (std::cout.flush()) {
+        return ExitDone;
+    }
+    return Fail(ExitFileError, GermanErrorText(FileOperation::Write, standardOutputName,
+                                               errno != 0 ? errno : EIO));
+}
+
 // The two-name form: INPUT OUTPUT.
 int CodeTwoNames(const CommandLine& line) {
     // A decoded file is often text, worth reading on the screen; coded bytes are not.
@@ -222,10 +233,10 @@ int RunKalveroCli(std::span<const std::string> arguments) {
     switch (line.action) {
     case CommandLine::Action::Help:
         std::cout << HelpText();
-        return ExitDone;
+        return ShownOnStandardOutput();
     case CommandLine::Action::Version:
         std::cout << "kalvero-cli " << ProgramVersion << '\n';
-        return ExitDone;
+        return ShownOnStandardOutput();
     case CommandLine::Action::Code:
         break;
     }

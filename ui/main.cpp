@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +60,14 @@ int RunWindow(int argc, char** argv) {
     // Help and version need no display; the toolkit's own options are still in the list here.
     const CommandLine early = ParseCommandLine(Arguments(argc, argv));
     if (early.help || early.version) {
-        std::fputs(qPrintable(early.help ? HelpText() : VersionText()), stdout);
+        // Text that standard output does not take (a full disk) is no success.
+        if (std::fputs(qPrintable(early.help ? HelpText() : VersionText()), stdout) < 0 ||
+            std::fflush(stdout) != 0) {
+            const std::string text =
+                GermanErrorText(FileOperation::Write, "Standardausgabe", errno);
+            std::fprintf(stderr, "kalvero: %s\n", text.c_str());
+            return EXIT_FAILURE;
+        }
         return EXIT_SUCCESS;
     }
     if (!DisplayNamed()) {

@@ -344,6 +344,16 @@ TEST_F(KalveroCliTest, HelpAndVersion) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, ToByteString(std::string("kalvero-cli ") + ProgramVersion + "\n"));
     EXPECT_EQ(RunCli({"encode", "--help"}).exitCode, 0);
+    // Text that standard output does not take is no success.
+    for (const char* option : {"--help", "--version"}) {
+        CliOptions full;
+        full.stdoutPath = "/dev/full";
+        const auto result = RunCli({option}, full);
+        EXPECT_EQ(result.exitCode, 1) << option;
+        EXPECT_EQ(result.err, "kalvero-cli: In die Datei „Standardausgabe“ konnte nicht "
+                              "geschrieben werden: Auf dem Datenträger ist kein Platz mehr frei.\n")
+            << option;
+    }
 }
 
 // Interrupted while its input is still coming: the temporary output goes, the old output stays.
