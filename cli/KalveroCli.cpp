@@ -99,6 +99,7 @@ int CodeInThisProcess(const FileRun& run, const ByteString& password, ProgressLi
     try {
         const RunOutcome outcome = codec.RunBlocks(run.direction, password, progress,
                                                    UsefulThreads(run.threads, codec.FileSize()));
+        progress.EndFile();
         // After the rename the hidden name is gone; a late signal's unlink then finds nothing.
         cleanup.ForgetTemporaryFile();
         if (outcome == RunOutcome::Incomplete) {

@@ -82,6 +82,10 @@ ProgressLine::~ProgressLine() {
     Clear();
 }
 
+void ProgressLine::EndFile() {
+    StopWaiting();
+}
+
 void ProgressLine::NextFile(int number, const std::string& name, std::int64_t wholeBefore) {
     number_ = number;
     name_ = name;
@@ -90,6 +94,7 @@ void ProgressLine::NextFile(int number, const std::string& name, std::int64_t wh
 }
 
 void ProgressLine::BeginFile(std::int64_t fileSize, bool flushed) {
+    StopWaiting();
     fileSize_ = fileSize;
     flushed_ = flushed;
     percent_ = 0;
@@ -106,11 +111,21 @@ void ProgressLine::ProcessEvents() {
     // the flush of the output, which a frame drawn now stands for.
     const bool writingToDisk =
         flushed_ && percent_ == 100 && (fileSize_ < 0 || bytes_ >= fileSize_);
-    if (seconds < firstFrameAfter ||
-        (drawn_ && now - lastDrawn_ < redrawInterval && !writingToDisk)) {
+    if (seconds < firstFrameAfter) {
+        if (writingToDisk && !waiting_.joinable()) {
+            DrawWhenDue("\r\033[K" + ProgressText(Frame(firstFrameAfter, true)));
+        }
+        return;
+    }
+    StopWaiting(); // due by now: the frames come from here again
+    if (drawn_ && now - lastDrawn_ < redrawInterval && !writingToDisk) {
         return;
     }
     lastDrawn_ = now;
+    Draw("\r\033[K" + ProgressText(Frame(seconds, writingToDisk)));
+}
+
+ProgressState ProgressLine::Frame(double seconds, bool writingToDisk) const {
     ProgressState state;
     state.percent = percent_;
     state.bytesDone = bytes_;
@@ -128,18 +143,44 @@ void ProgressLine::ProcessEvents() {
             state.wholeLeft = wholeSize_ - done;
         }
     }
-    Draw("\r\033[K" + ProgressText(state));
+    return state;
+}
+
+void ProgressLine::DrawWhenDue(const std::string& text) {
+    const Clock::time_point due = start_ + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(firstFrameAfter));
+    waiting_ = std::jthread([this, text, due](const std::stop_token& stop) {
+        std::unique_lock lock(drawing_);
+        wake_.wait_until(lock, stop, due, [] { return false; });
+        if (!stop.stop_requested()) {
+            DrawHeld(text);
+        }
+    });
+}
+
+void ProgressLine::StopWaiting() {
+    if (waiting_.joinable()) {
+        waiting_.request_stop();
+        waiting_.join();
+    }
 }
 
 void ProgressLine::Clear() {
+    StopWaiting();
+    const std::lock_guard lock(drawing_);
     if (drawn_) {
-        Draw("\r\033[K");
+        DrawHeld("\r\033[K");
         drawn_ = false;
         cleanup_.SetProgressLineShown(false);
     }
 }
 
 void ProgressLine::Draw(const std::string& text) {
+    const std::lock_guard lock(drawing_);
+    DrawHeld(text);
+}
+
+void ProgressLine::DrawHeld(const std::string& text) {
     if (!WriteAllOrGiveUp(descriptor_, text)) {
         return; // a failing terminal does not end the run
     }

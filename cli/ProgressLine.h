@@ -7,8 +7,11 @@
 #include "SignalCleanup.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace kalvero {
 
@@ -47,6 +50,8 @@ class ProgressLine final : public CodecObserver {
     // The file's input is open: its size (< 0: unknown), and whether its output is flushed to
     // disk after the last block.
     void BeginFile(std::int64_t fileSize, bool flushed);
+    // The file's run is over, its output flushed: a frame that waits for its time stays undrawn.
+    void EndFile();
 
     void ShowProgress(int percent) override { percent_ = percent; }
     void ShowForeColor(const Colour&) override {}
@@ -66,7 +71,13 @@ class ProgressLine final : public CodecObserver {
   private:
     using Clock = std::chrono::steady_clock;
 
+    ProgressState Frame(double seconds, bool writingToDisk) const;
     void Draw(const std::string& text);
+    void DrawHeld(const std::string& text); // with drawing_ held
+    // While the output goes to disk no block calls ProcessEvents: a flush that began within the
+    // first second gets its frame from a waiting thread once that second is over.
+    void DrawWhenDue(const std::string& text);
+    void StopWaiting();
 
     int descriptor_;
     bool shown_;
@@ -84,6 +95,9 @@ class ProgressLine final : public CodecObserver {
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastDrawn_ = start_;
     bool drawn_ = false;
+    std::mutex drawing_; // the terminal line, drawn from the run's thread and the waiting one
+    std::condition_variable_any wake_;
+    std::jthread waiting_; // last: stopped and joined before the rest goes
 };
 
 } // namespace kalvero

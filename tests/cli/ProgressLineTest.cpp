@@ -1,6 +1,12 @@
 #include "ProgressLine.h"
 
+#include "SignalCleanup.h"
+
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 
 namespace kalvero {
 namespace {
@@ -54,6 +60,53 @@ TEST(ProgressText, WithSeveralFilesShowsTheFileAndTheWhole) {
     state.writingToDisk = true;
     EXPECT_EQ(ProgressText(state),
               "[2/3] brief.txt    50 %   gesamt 62 %   wird auf den Datenträger geschrieben …");
+}
+
+// What a pipe in place of the terminal holds so far.
+std::string Drawn(int descriptor) {
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// No block comes while the output goes to disk: a flush that outlasts the first second is
+// shown all the same, one that ends before it leaves the terminal untouched.
+TEST(ProgressLine, ShowsAFlushThatOutlastsTheFirstSecond) {
+    using namespace std::chrono_literals;
+    const std::string flushing = "\r\033[K100 %   wird auf den Datenträger geschrieben …";
+    const struct {
+        const char* name;
+        std::chrono::milliseconds flush;
+        std::string whileFlushing;
+        std::string atTheEnd;
+    } cases[] = {
+        {"long_flush", 1600ms, flushing, "\r\033[K"},
+        {"short_flush", 100ms, "", ""},
+    };
+    SignalCleanup cleanup;
+    for (const auto& c : cases) {
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_NONBLOCK | O_CLOEXEC), 0);
+        {
+            ProgressLine line(pipe[1], true, cleanup);
+            line.BeginFile(3 * MiB, true);
+            line.ShowBlock(ByteString(3 * MiB, 0), {});
+            line.ShowProgress(100);
+            line.ProcessEvents();
+            EXPECT_EQ(Drawn(pipe[0]), "") << c.name;
+            std::this_thread::sleep_for(c.flush);
+            line.EndFile();
+            EXPECT_EQ(Drawn(pipe[0]), c.whileFlushing) << c.name;
+            std::this_thread::sleep_for(1200ms);
+            EXPECT_EQ(Drawn(pipe[0]), "") << c.name << ": nothing after the run";
+        }
+        EXPECT_EQ(Drawn(pipe[0]), c.atTheEnd) << c.name;
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+    }
 }
 
 } // namespace
