@@ -371,18 +371,19 @@ TEST_F(FileListTest, OnATerminalThePasswordIsAskedOnceAndEachExistingOutputOnIts
     EXPECT_EQ(ReadBytes(out + "/c"), ByteString{});
 }
 
-// The run is short however long the answer takes: no line, no rate lowered by the wait. The
-// question comes first, so that no flush to disk before it, slow on a busy disk, adds time.
+// The run is short however long the answer takes: no frame with a rate lowered by the wait.
+// The question comes first, so that no flush to disk before it, slow on a busy disk, adds time;
+// the flush after it may take long enough to show its own frame.
 TEST_F(FileListTest, OnATerminalTheTimeAnAnswerTakesIsNoRunTime) {
-    WriteBytes(out + "/b", ToByteString("old b"));
-    const auto result = RunOnTerminal(Args("encode", {"-o", out, in + "/sub/b"}),
-                                      {{"„" + out + "/b“ existiert schon. Überschreiben? (j/N) ",
+    WriteBytes(out + "/a", ToByteString("old a"));
+    const auto result = RunOnTerminal(Args("encode", {"-o", out, in + "/a"}),
+                                      {{"„" + out + "/a“ existiert schon. Überschreiben? (j/N) ",
                                         "j\n", std::chrono::milliseconds(1500)}});
     ASSERT_EQ(result.exitCode, 0) << result.screen;
-    EXPECT_EQ(result.screen.find("\033[K"), std::string::npos) << result.screen;
-    EXPECT_TRUE(result.screen.ends_with("(j/N) j\r\nkalvero-cli: 1 Datei verschlüsselt.\r\n"))
+    EXPECT_EQ(result.screen.find("MiB/s"), std::string::npos) << result.screen;
+    EXPECT_TRUE(result.screen.ends_with("kalvero-cli: 1 Datei verschlüsselt.\r\n"))
         << result.screen;
-    EXPECT_EQ(ReadBytes(out + "/b"), SingleRun("encode", in + "/sub/b"));
+    EXPECT_EQ(ReadBytes(out + "/a"), SingleRun("encode", in + "/a"));
 }
 
 TEST_F(FileListTest, OnATerminalTheProgressLineNamesTheFileAndItsPlaceInTheWhole) {

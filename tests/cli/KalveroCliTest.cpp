@@ -575,10 +575,12 @@ TEST_F(KalveroCliTest, OnATerminalTheProgressLineShowsOnlyForALongRunAndVanishes
         << shown.screen;
     EXPECT_TRUE(shown.screen.ends_with("\r\033[K")) << shown.screen;
 
+    // Through standard output: no flush to disk, which a busy disk can make last a second.
     std::filesystem::remove(codedPath);
-    const auto brief = RunOnTerminal(Args("encode", plainPath, codedPath), {});
+    const auto brief = RunOnTerminal(Args("encode", plainPath, "-"), {}, codedPath);
     ASSERT_EQ(brief.exitCode, 0) << brief.screen;
     EXPECT_EQ(brief.screen, "");
+    EXPECT_EQ(ReadBytes(codedPath), CodecOutput(Direction::Encode, "geheim", plainPath));
 
     std::filesystem::remove(codedPath);
     const auto quiet =
