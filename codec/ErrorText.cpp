@@ -145,7 +145,8 @@ std::string FailureText(const std::exception& error) {
         return "Ein Systemaufruf ist fehlgeschlagen: " +
                ErrorReasonText(systemError->code().value()) + ".";
     }
-    return std::string("Ein unerwarteter Fehler ist aufgetreten: ") + error.what() + ".";
+    // A library's text may carry a file name: shown escaped like every outside text.
+    return "Ein unerwarteter Fehler ist aufgetreten: " + VisibleText(error.what()) + ".";
 }
 
 std::string OldFileKeptText(const std::string& outputPath) {

@@ -75,12 +75,14 @@ TEST(FailureText, GivesGermanWordsForEveryKindOfFailure) {
     const std::bad_alloc memory;
     const std::system_error thread(std::make_error_code(std::errc::resource_unavailable_try_again));
     const std::runtime_error other("odd");
+    const std::runtime_error named("cannot open /tmp/\033[2Jx\n");
     const std::pair<const std::exception*, std::string> cases[] = {
         {&file, GermanErrorText(file)},
         {&password, password.what()},
         {&memory, "Nicht genug Arbeitsspeicher."},
         {&thread, "Ein Systemaufruf ist fehlgeschlagen: " + ErrorReasonText(EAGAIN) + "."},
         {&other, "Ein unerwarteter Fehler ist aufgetreten: odd."},
+        {&named, "Ein unerwarteter Fehler ist aufgetreten: cannot open /tmp/\\033[2Jx\\n."},
     };
     for (const auto& [error, text] : cases) {
         EXPECT_EQ(FailureText(*error), text);
