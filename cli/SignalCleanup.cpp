@@ -12,10 +12,12 @@ namespace kalvero {
 
 namespace {
 
-// Every signal whose default action ends the process and that a program may catch.
-constexpr int handledSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
-constexpr std::size_t handledCount = std::size(handledSignals);
+// Every signal whose default action ends the process, that a program may catch and that
+// another process sends (the faults a program raises itself are left to their default): these,
+// and the real-time signals, whose numbers are known only at run time.
+constexpr int namedSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT};
+constexpr std::size_t mostHandled = std::size(namedSignals) + (NSIG - 32);
 
 struct Registrations {
     int temporaryFolder;
@@ -26,16 +28,29 @@ struct Registrations {
     volatile sig_atomic_t hasTerminal;
     volatile sig_atomic_t progressLineShown;
     bool installed;
-    struct sigaction previous[handledCount];
+    int handled[mostHandled];
+    std::size_t handledCount;
+    struct sigaction previous[mostHandled];
 };
 
 Registrations registrations{};
 
+void ListHandledSignals() {
+    std::size_t count = 0;
+    for (const int signal : namedSignals) {
+        registrations.handled[count++] = signal;
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX && count < mostHandled; ++signal) {
+        registrations.handled[count++] = signal;
+    }
+    registrations.handledCount = count;
+}
+
 sigset_t HandledSet() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : handledSignals) {
-        sigaddset(&set, signal);
+    for (std::size_t i = 0; i < registrations.handledCount; ++i) {
+        sigaddset(&set, registrations.handled[i]);
     }
     return set;
 }
@@ -65,22 +80,23 @@ SignalCleanup::SignalCleanup() {
         throw std::logic_error("only one SignalCleanup at a time");
     }
     registrations.installed = true;
+    ListHandledSignals();
     struct sigaction action {};
     action.sa_handler = CleanUpAndDie;
     action.sa_mask = HandledSet(); // one cleanup at a time
     action.sa_flags = SA_RESETHAND;
-    for (std::size_t i = 0; i < handledCount; ++i) {
+    for (std::size_t i = 0; i < registrations.handledCount; ++i) {
         struct sigaction& previous = registrations.previous[i];
-        sigaction(handledSignals[i], nullptr, &previous);
+        sigaction(registrations.handled[i], nullptr, &previous);
         if (previous.sa_handler != SIG_IGN) {
-            sigaction(handledSignals[i], &action, nullptr);
+            sigaction(registrations.handled[i], &action, nullptr);
         }
     }
 }
 
 SignalCleanup::~SignalCleanup() {
-    for (std::size_t i = 0; i < handledCount; ++i) {
-        sigaction(handledSignals[i], &registrations.previous[i], nullptr);
+    for (std::size_t i = 0; i < registrations.handledCount; ++i) {
+        sigaction(registrations.handled[i], &registrations.previous[i], nullptr);
     }
     registrations = Registrations{};
 }

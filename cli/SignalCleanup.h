@@ -1,7 +1,8 @@
 // What kalvero-cli undoes when a signal that ends it arrives (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF): a named temporary output file is
-// removed, the terminal's echo comes back, the progress line is cleared; then the process ends
-// by that signal as it would have without a handler. A signal that was ignored when the program
+// SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT and the
+// real-time signals): a named temporary output file is removed, the terminal's echo comes
+// back, the progress line is cleared; then the process ends by that signal as it would have
+// without a handler. A signal that was ignored when the program
 // started (nohup, a parent that ignores SIGINT) stays ignored.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -191,7 +192,11 @@ TerminalResult RunOnTerminal(const std::vector<std::string>& arguments,
             if (found != std::string::npos) {
                 searchFrom = found + steps[step].waitFor.size();
                 std::this_thread::sleep_for(steps[step].pause);
-                WriteAll(master, steps[step].send.data(), steps[step].send.size());
+                if (steps[step].signal != 0) {
+                    ::kill(pid, steps[step].signal);
+                } else {
+                    WriteAll(master, steps[step].send.data(), steps[step].send.size());
+                }
                 ++step;
                 continue;
             }
@@ -213,6 +218,8 @@ TerminalResult RunOnTerminal(const std::vector<std::string>& arguments,
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
+    termios settings{};
+    result.echoAtEnd = ::tcgetattr(master, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
     ::close(master);
     Decode(status, result.exitCode, result.signal);
     return result;

@@ -49,17 +49,19 @@ class CliProcess {
 CliResult RunCli(const std::vector<std::string>& arguments, const CliOptions& options = {});
 
 // One exchange on the terminal: wait until the screen shows `waitFor`, then, after `pause`,
-// type `send`.
+// type `send` (or send `signal`).
 struct TerminalStep {
     std::string waitFor;
     std::string send;
     std::chrono::milliseconds pause{0};
+    int signal = 0; // sent to the program instead of typing `send`
 };
 
 struct TerminalResult {
     int exitCode = -1;
     int signal = 0;
-    std::string screen; // everything the program wrote to the terminal
+    std::string screen;     // everything the program wrote to the terminal
+    bool echoAtEnd = false; // whether the terminal echoes typing once the program has ended
 };
 
 // Runs kalvero-cli with a pseudo-terminal as its controlling terminal and standard streams

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -446,6 +447,20 @@ TEST_F(KalveroCliTest, OnATerminalATypedPasswordIsTakenWholeAndCanBeCorrected) {
               std::string::npos)
         << tooLong.screen.substr(0, 500);
     EXPECT_FALSE(std::filesystem::exists(back));
+}
+
+// A signal that ends the program at the hidden prompt gives the terminal its echo back: every
+// one that another process may send, the real-time ones too.
+TEST_F(KalveroCliTest, OnATerminalASignalAtThePromptGivesTheEchoBack) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR2, SIGPWR, SIGIO, SIGSTKFLT,
+                             SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+        const auto result =
+            RunOnTerminal({"encode", plainPath, codedPath},
+                          {{"Passwort: ", "", std::chrono::milliseconds(100), signal}});
+        EXPECT_EQ(result.signal, signal) << strsignal(signal) << ": " << result.screen;
+        EXPECT_TRUE(result.echoAtEnd) << strsignal(signal);
+        EXPECT_FALSE(std::filesystem::exists(codedPath)) << strsignal(signal);
+    }
 }
 
 TEST_F(KalveroCliTest, OnATerminalTwoDifferentPasswordsAreRefused) {
