@@ -1,6 +1,7 @@
 #include "PasswordTables.h"
 
 #include "SwirlPass.h"
+#include "SwirlPassTiles.h"
 
 #include <algorithm>
 #include <future>
@@ -18,10 +19,11 @@ constexpr std::size_t MovesPerThread = std::size_t{1} << 24;
 template <typename Index>
 void AppendPasses(std::vector<Index>& table, std::span<const std::uint8_t> keyBytes) {
     std::vector<Index> next(table.size());
+    std::vector<Index> columns;
     for (const std::uint8_t keyByte : keyBytes) {
         const SwirlPassLayout layout = MakeSwirlPassLayout(table.size(), keyByte + 1);
         if (!IsIdentity(layout)) {
-            ApplySwirlPass(layout, table.data(), next.data());
+            ApplySwirlPassByTiles(layout, table.data(), next.data(), columns);
             table.swap(next);
         }
     }

@@ -1,6 +1,7 @@
 #include "SwirlTableStack.h"
 
 #include "SwirlPass.h"
+#include "SwirlPassTiles.h"
 
 #include <algorithm>
 
@@ -8,16 +9,17 @@ namespace kalvero {
 
 namespace {
 
-// to := from through the pass of one digit.
+// to := from through the pass of one digit; `columns` is scratch.
 template <typename Index>
-void ApplyDigit(const std::vector<Index>& from, char digit, std::vector<Index>& to) {
+void ApplyDigit(const std::vector<Index>& from, char digit, std::vector<Index>& to,
+                std::vector<Index>& columns) {
     const SwirlPassLayout layout =
         MakeSwirlPassLayout(from.size(), static_cast<std::uint8_t>(digit) + 1);
     to.resize(from.size());
     if (IsIdentity(layout)) {
         std::copy(from.begin(), from.end(), to.begin());
     } else {
-        ApplySwirlPass(layout, from.data(), to.data());
+        ApplySwirlPassByTiles(layout, from.data(), to.data(), columns);
     }
 }
 
@@ -33,7 +35,7 @@ const std::vector<Index>& SwirlTableStack<Index>::TableFor(std::string_view digi
         levels_.resize(digits.size());
     }
     for (std::size_t d = shared; d < digits.size(); ++d) {
-        ApplyDigit(d == 0 ? *passwordTable_ : levels_[d - 1], digits[d], levels_[d]);
+        ApplyDigit(d == 0 ? *passwordTable_ : levels_[d - 1], digits[d], levels_[d], columns_);
         digits_.push_back(digits[d]);
     }
     return digits.empty() ? *passwordTable_ : levels_[digits.size() - 1];
@@ -47,7 +49,8 @@ const Index* SwirlTableStack<Index>::TableInSlot(std::string_view digits, std::s
     if (slots_.size() <= slot) {
         slots_.resize(slot + 1);
     }
-    ApplyDigit(TableFor(digits.substr(0, digits.size() - 1)), digits.back(), slots_[slot]);
+    ApplyDigit(TableFor(digits.substr(0, digits.size() - 1)), digits.back(), slots_[slot],
+               columns_);
     return slots_[slot].data();
 }
 

@@ -36,6 +36,7 @@ template <typename Index> class SwirlTableStack {
     std::vector<std::vector<Index>> levels_;
     std::string digits_;
     std::vector<std::vector<Index>> slots_;
+    std::vector<Index> columns_; // scratch of each pass
 };
 
 extern template class SwirlTableStack<std::uint16_t>;

@@ -6,6 +6,7 @@
 #include "KeystreamColours.h"
 #include "KeystreamLanes.h"
 #include "SwirlPass.h"
+#include "SwirlPassTiles.h"
 #include "SwirlTableStack.h"
 
 #include <algorithm>
@@ -88,6 +89,31 @@ TEST(SwirlPass, OnePassMatchesTheReferenceForEveryKeyByte) {
                 }
             }
         }
+    }
+}
+
+// The tiled pass over position tables makes the moves of the plain one, whole tiles or none.
+template <typename Index> void ExpectTiledPassMatches(std::size_t length, std::mt19937& generator) {
+    std::vector<Index> table(length);
+    std::iota(table.begin(), table.end(), Index{0});
+    std::shuffle(table.begin(), table.end(), generator);
+    std::vector<Index> plain(length);
+    std::vector<Index> tiled(length);
+    std::vector<Index> columns;
+    for (int keyByte = 0; keyByte < 256; keyByte += 5) {
+        const SwirlPassLayout layout = MakeSwirlPassLayout(length, keyByte + 1);
+        ApplySwirlPass(layout, table.data(), plain.data());
+        ApplySwirlPassByTiles(layout, table.data(), tiled.data(), columns);
+        ASSERT_EQ(tiled, plain) << sizeof(Index) << "-byte positions, length " << length
+                                << ", byte " << keyByte;
+    }
+}
+
+TEST(SwirlPass, TiledPassOverTablesMatchesThePlainOne) {
+    std::mt19937 generator(12);
+    for (const std::size_t length : {1, 7, 16, 63, 64, 65, 300, 4489, 10111, 40465}) {
+        ExpectTiledPassMatches<std::uint16_t>(length, generator);
+        ExpectTiledPassMatches<std::uint32_t>(length, generator);
     }
 }
 
