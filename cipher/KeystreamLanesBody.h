@@ -146,16 +146,21 @@ template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
     }
 }
 
-template <std::size_t Width, typename Index> void GatherLanes(const LaneGather<Index>& job) {
+// Tables > 0: as many tables as that, known when compiled, so that their pointers and masks
+// stay in registers; 0: job.tableCount of them.
+template <std::size_t Width, typename Index, std::size_t Tables>
+void GatherTiles(const LaneGather<Index>& job) {
     using V = Lanes<Width>;
     const std::uint8_t* const cut = job.cut;
     const std::size_t length = job.length;
-    const std::size_t tableCount = job.tableCount;
+    const std::size_t tableCount = Tables > 0 ? Tables : job.tableCount;
     const std::size_t usedLanes = job.usedLanes;
     std::uint8_t* const out = job.out;
     const std::size_t outStride = job.outStride;
+    const Index* tables[Width];
     V masks[Width];
     for (std::size_t t = 0; t < tableCount; ++t) {
+        tables[t] = job.tables[t];
         for (std::size_t lane = 0; lane < Width; ++lane) {
             masks[t][lane] = job.groups[lane] == t ? 0xff : 0;
         }
@@ -165,9 +170,9 @@ template <std::size_t Width, typename Index> void GatherLanes(const LaneGather<I
     for (std::size_t i = 0; i < length; i += Width) {
         const std::size_t count = length - i < Width ? length - i : Width;
         for (std::size_t r = 0; r < count; ++r) {
-            V row = Load<Width>(cut + std::size_t{job.tables[0][i + r]} * Width);
+            V row = Load<Width>(cut + std::size_t{tables[0][i + r]} * Width);
             for (std::size_t t = 1; t < tableCount; ++t) {
-                const V other = Load<Width>(cut + std::size_t{job.tables[t][i + r]} * Width);
+                const V other = Load<Width>(cut + std::size_t{tables[t][i + r]} * Width);
                 row = (row & ~masks[t]) | (other & masks[t]);
             }
             tile[r] = row;
@@ -176,6 +181,22 @@ template <std::size_t Width, typename Index> void GatherLanes(const LaneGather<I
         for (std::size_t lane = 0; lane < usedLanes; ++lane) {
             Store<Width>(out + lane * outStride + i, lanes[lane]);
         }
+    }
+}
+
+// Consecutive block numbers of one digit count span at most four runs of ten.
+template <std::size_t Width, typename Index> void GatherLanes(const LaneGather<Index>& job) {
+    switch (job.tableCount) {
+    case 1:
+        return GatherTiles<Width, Index, 1>(job);
+    case 2:
+        return GatherTiles<Width, Index, 2>(job);
+    case 3:
+        return GatherTiles<Width, Index, 3>(job);
+    case 4:
+        return GatherTiles<Width, Index, 4>(job);
+    default:
+        return GatherTiles<Width, Index, 0>(job);
     }
 }
 

@@ -238,26 +238,28 @@ TEST(KeystreamLanes, GrowthMatchesGrowStream) {
     }
 }
 
-template <typename Index> void ExpectGatherMatches(const LaneKernels& kernels, std::size_t length) {
-    std::mt19937 generator(static_cast<std::uint32_t>(length));
+template <typename Index>
+void ExpectGatherMatches(const LaneKernels& kernels, std::size_t length, std::size_t tableCount) {
+    std::mt19937 generator(static_cast<std::uint32_t>(length * 8 + tableCount));
     const std::size_t width = kernels.width;
     const ByteString cut = RandomBytes(length * width, generator);
-    // Three tables taken by runs of lanes, as three runs of ten block numbers would.
-    std::vector<std::vector<Index>> tables(3, std::vector<Index>(length));
+    // Tables taken by runs of lanes, as runs of ten block numbers would.
+    std::vector<std::vector<Index>> tables(tableCount, std::vector<Index>(length));
+    std::vector<const Index*> tablePointers;
     for (auto& table : tables) {
         std::iota(table.begin(), table.end(), Index{0});
         std::shuffle(table.begin(), table.end(), generator);
+        tablePointers.push_back(table.data());
     }
-    const Index* tablePointers[] = {tables[0].data(), tables[1].data(), tables[2].data()};
     std::vector<std::uint8_t> groups(width);
     for (std::size_t lane = 0; lane < width; ++lane) {
-        groups[lane] = static_cast<std::uint8_t>(std::min<std::size_t>(lane / 7, 2));
+        groups[lane] = static_cast<std::uint8_t>(lane * tableCount / width);
     }
     const std::size_t stride = (length + width - 1) / width * width;
     ByteString out(stride * width);
     const std::size_t used = width - 1;
-    const LaneGather<Index> gather{cut.data(), length, tablePointers, groups.data(),
-                                   3,          used,   out.data(),    stride};
+    const LaneGather<Index> gather{cut.data(), length,     tablePointers.data(), groups.data(),
+                                   tableCount, used,       out.data(),           stride};
     if constexpr (sizeof(Index) == 2) {
         kernels.gather16(gather);
     } else {
@@ -266,17 +268,21 @@ template <typename Index> void ExpectGatherMatches(const LaneKernels& kernels, s
     for (std::size_t lane = 0; lane < used; ++lane) {
         for (std::size_t i = 0; i < length; ++i) {
             ASSERT_EQ(out[lane * stride + i], cut[tables[groups[lane]][i] * width + lane])
-                << width << " lanes, lane " << lane << ", position " << i;
+                << width << " lanes, lane " << lane << ", position " << i << ", " << tableCount
+                << " tables";
         }
     }
 }
 
+// One to four tables, as lanes of one digit count have, and more.
 TEST(KeystreamLanes, GatherTakesEachLaneThroughItsTable) {
     for (const LaneKernels* kernels : RunnableKernels()) {
-        for (const std::size_t length : {1, 15, 16, 17, 33, 40465}) {
-            ExpectGatherMatches<std::uint16_t>(*kernels, length);
+        for (const std::size_t tableCount : {1, 2, 3, 4, 5}) {
+            for (const std::size_t length : {1, 15, 16, 17, 33, 40465}) {
+                ExpectGatherMatches<std::uint16_t>(*kernels, length, tableCount);
+            }
+            ExpectGatherMatches<std::uint32_t>(*kernels, 70000, tableCount);
         }
-        ExpectGatherMatches<std::uint32_t>(*kernels, 70000);
     }
 }
 
@@ -456,7 +462,8 @@ TEST_P(BlockCoderRuns, MatchTheReferenceBlockByBlock) {
 }
 
 // Across the digit counts of block keys (9 to 10, 99 to 100), short and long passwords, runs
-// longer than the blocks grown at once, and a short last block.
+// longer than the blocks grown at once, lanes over one to four runs of ten, and a short last
+// block.
 INSTANTIATE_TEST_SUITE_P(Runs, BlockCoderRuns,
                          testing::Values(RunCase{1, 1, 1, 10111, 10111},
                                          RunCase{1, 1, 40, 1000, 999}, RunCase{1, 5, 12, 10111, 37},
@@ -464,7 +471,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, BlockCoderRuns,
                                          RunCase{12, 990, 35, 10111, 10111},
                                          RunCase{5, 999999990, 20, 64, 1},
                                          RunCase{40, 17, 33, 2000, 2000},
-                                         RunCase{2, 123, 3, 7, 5}));
+                                         RunCase{2, 123, 3, 7, 5},
+                                         RunCase{3, 18, 32, 300, 300}));
 
 TEST(BlockCoder, RefusesWhatNoBlockIs) {
     EXPECT_THROW(BlockCoder(ByteString{}), std::invalid_argument);
