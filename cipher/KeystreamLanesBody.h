@@ -135,7 +135,7 @@ template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
             // Each run is counted apart, so that neither waits on the other.
             const V evenFull = AsLanes<Width>(evenRun == 5);
             const V oddFull = AsLanes<Width>(oddRun == 7);
-            const V raise = (evenFull & ~odd) | (oddFull & odd);
+            const V raise = odd ? oddFull : evenFull;
             evenRun = (evenRun + 1) & ~(odd | evenFull);
             oddRun = (oddRun + 1) & odd & ~oddFull;
             Store<Width>(row, v - raise);
