@@ -149,6 +149,10 @@ int PosixFileSystem::SetAttribute(int descriptor, const std::string& attribute,
     return ::fsetxattr(descriptor, attribute.c_str(), value.data(), value.size(), 0);
 }
 
+int PosixFileSystem::RemoveAttribute(int descriptor, const std::string& attribute) {
+    return ::fremovexattr(descriptor, attribute.c_str());
+}
+
 ssize_t PosixFileSystem::ReadVector(int descriptor, const iovec* pieces, int count) {
     return ::readv(descriptor, pieces, count);
 }

@@ -43,6 +43,7 @@ class FileSystem {
                              std::string& value) = 0;
     virtual int SetAttribute(int descriptor, const std::string& attribute,
                              const std::string& value) = 0;
+    virtual int RemoveAttribute(int descriptor, const std::string& attribute) = 0;
     // Like readv and writev. By default one Read or Write of the first piece that is not empty,
     // which is a valid short transfer: a layer that only knows single buffers still works.
     virtual ssize_t ReadVector(int descriptor, const iovec* pieces, int count);
@@ -78,6 +79,7 @@ class PosixFileSystem : public FileSystem {
                      std::string& value) override;
     int SetAttribute(int descriptor, const std::string& attribute,
                      const std::string& value) override;
+    int RemoveAttribute(int descriptor, const std::string& attribute) override;
     ssize_t ReadVector(int descriptor, const iovec* pieces, int count) override;
     ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override;
     int StartWriteBack(int descriptor, off_t offset, off_t length) override;

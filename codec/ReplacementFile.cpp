@@ -148,6 +148,7 @@ void ReplacementFile::ApplyMetadata() {
         }
         names.clear();
     }
+    bool hadAccessList = false;
     for (std::size_t at = 0; at < names.size();) {
         const std::size_t end = names.find('\0', at);
         const std::string attribute = names.substr(at, end - at);
@@ -156,6 +157,7 @@ void ReplacementFile::ApplyMetadata() {
         if (attribute.empty() || attribute == "security.capability") {
             continue;
         }
+        hadAccessList = hadAccessList || attribute == "system.posix_acl_access";
         std::string value;
         const bool copied =
             files_.GetAttribute(place_.Folder(), place_.Name(), attribute, value) == 0 &&
@@ -165,6 +167,13 @@ void ReplacementFile::ApplyMetadata() {
         if (!copied && IsAccessList(attribute) && errno != ENODATA) {
             throw FileError(FileOperation::Permissions, shownPath_, errno);
         }
+    }
+    // Made in the folder, the new file took the folder's default access list, which the old
+    // file may not have had: that would open it to users the old one kept out.
+    if (!hadAccessList &&
+        files_.RemoveAttribute(file_.Descriptor(), "system.posix_acl_access") != 0 &&
+        errno != ENODATA && errno != ENOTSUP) {
+        throw FileError(FileOperation::Permissions, shownPath_, errno);
     }
     if (files_.ChangeOwner(file_.Descriptor(), old->st_uid, old->st_gid) != 0) {
         // Not root: the group may still be one of the user's.

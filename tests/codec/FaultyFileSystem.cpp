@@ -254,4 +254,8 @@ int FaultyFileSystem::SetAttribute(int descriptor, const std::string& attribute,
     return Fails(Call::SetAttribute) ? -1 : real_.SetAttribute(descriptor, attribute, value);
 }
 
+int FaultyFileSystem::RemoveAttribute(int descriptor, const std::string& attribute) {
+    return Fails(Call::RemoveAttribute) ? -1 : real_.RemoveAttribute(descriptor, attribute);
+}
+
 } // namespace kalvero::testing

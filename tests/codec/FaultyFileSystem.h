@@ -32,7 +32,8 @@ enum class Call {
     Link,
     ListAttributes,
     GetAttribute,
-    SetAttribute
+    SetAttribute,
+    RemoveAttribute
 };
 
 class FaultyFileSystem final : public FileSystem {
@@ -85,6 +86,7 @@ class FaultyFileSystem final : public FileSystem {
                      std::string& value) override;
     int SetAttribute(int descriptor, const std::string& attribute,
                      const std::string& value) override;
+    int RemoveAttribute(int descriptor, const std::string& attribute) override;
     ssize_t ReadVector(int descriptor, const iovec* pieces, int count) override;
     ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override;
 
@@ -107,7 +109,7 @@ class FaultyFileSystem final : public FileSystem {
     int Opened(int descriptor, bool folder);
 
     PosixFileSystem real_;
-    std::array<int, 18> counts_{};
+    std::array<int, 19> counts_{};
     bool refuseUnnamed_ = false;
     bool refuseRenameFlags_ = false;
     std::function<void()> onSync_;

@@ -327,6 +327,31 @@ TEST_F(OutputLayerTest, AReplacementKeepsTheOldFilesOwnerBitsAndAttributes) {
     }
 }
 
+// The new file is made in the output's folder and takes that folder's default access list; an
+// old file without an access list of its own is replaced by one without it too.
+TEST_F(OutputLayerTest, AReplacementTakesNoAccessListTheOldFileLacked) {
+    const std::string acl = AccessList();
+    const std::string inner = folder.File("shared");
+    std::filesystem::create_directory(inner);
+    if (::lsetxattr(inner.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    }
+    const std::string output = inner + "/out";
+    for (const NewFile kind : AllKinds) {
+        WriteBytes(output, ToByteString("old"));
+        ::lremovexattr(output.c_str(), "system.posix_acl_access"); // given by the folder
+        ASSERT_EQ(Attribute(output, "system.posix_acl_access"), std::nullopt);
+        ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+        FaultyFileSystem files;
+        Prepare(files, kind);
+        const std::optional<FileError> error = Run(files, output, ExistingOutput::Replace);
+        ASSERT_FALSE(error) << NameOf(kind) << ": " << error->what();
+        EXPECT_EQ(ReadBytes(output), coded) << NameOf(kind);
+        EXPECT_EQ(Attribute(output, "system.posix_acl_access"), std::nullopt) << NameOf(kind);
+        EXPECT_EQ(ModeOf(output), 0640u) << NameOf(kind);
+    }
+}
+
 // An access list that cannot be carried over fails the run: the group bits alone would open
 // the file wider.
 TEST_F(OutputLayerTest, AnAccessListThatCannotBeKeptFailsTheRun) {
