@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <unistd.h>
 
 namespace kalvero {
@@ -149,13 +150,17 @@ ProgressState ProgressLine::Frame(double seconds, bool writingToDisk) const {
 void ProgressLine::DrawWhenDue(const std::string& text) {
     const Clock::time_point due = start_ + std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<double>(firstFrameAfter));
-    waiting_ = std::jthread([this, text, due](const std::stop_token& stop) {
-        std::unique_lock lock(drawing_);
-        wake_.wait_until(lock, stop, due, [] { return false; });
-        if (!stop.stop_requested()) {
-            DrawHeld(text);
-        }
-    });
+    try {
+        waiting_ = std::jthread([this, text, due](const std::stop_token& stop) {
+            std::unique_lock lock(drawing_);
+            wake_.wait_until(lock, stop, due, [] { return false; });
+            if (!stop.stop_requested()) {
+                DrawHeld(text);
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): the run goes on without that early frame.
+    }
 }
 
 void ProgressLine::StopWaiting() {

@@ -89,7 +89,7 @@ CliRun::CliRun(const std::vector<std::string>& arguments, const CliSetup& setup)
         }
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
-        ::dup2(errFile_, STDERR_FILENO);
+        ::dup2(setup.terminal && setup.errorsOnTerminal ? out : errFile_, STDERR_FILENO);
         for (const int stream : setup.closedStreams) {
             ::close(stream);
         }

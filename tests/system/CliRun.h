@@ -21,7 +21,8 @@ struct CliSetup {
     // A terminal (a pseudo terminal's second end) that becomes the run's controlling terminal
     // and its standard output.
     std::optional<std::string> terminal;
-    std::vector<int> ignoredSignals;            // ignored from the start, as nohup does
+    bool errorsOnTerminal = false;   // standard error goes there too (and is not captured)
+    std::vector<int> ignoredSignals; // ignored from the start, as nohup does
     std::vector<std::pair<int, rlim_t>> limits; // setrlimit, soft and hard, e.g. RLIMIT_FSIZE
     bool asNobody = false;                      // run as user nobody (see WhyNobodyCannotRun())
     std::vector<int> closedStreams;             // standard descriptors closed, as `>&-` does

@@ -313,7 +313,8 @@ constexpr bool Sanitized = true;
 constexpr bool Sanitized = false;
 #endif
 
-// A thread that cannot start leaves the run to the threads it has, the calling one at least.
+// A thread that cannot start leaves the run to the threads it has, the calling one at least; on
+// a terminal the progress line goes without the thread that would draw its first frame.
 TEST_F(HostileOutputTest, ThreadsThatCannotStartLeaveTheRunToTheOthers) {
     if (Sanitized) {
         GTEST_SKIP() << "the leak checker needs a thread of its own at exit";
@@ -327,13 +328,32 @@ TEST_F(HostileOutputTest, ThreadsThatCannotStartLeaveTheRunToTheOthers) {
     ::chmod(passwordPath.c_str(), 0644);
     ::chmod(plainPath.c_str(), 0644);
     setup.limits = {{RLIMIT_NPROC, 1}}; // this process alone: no thread starts
-    for (const char* threads : {"4", "64"}) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    const bool haveTerminal = master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0;
+    struct Case {
+        const char* threads;
+        bool onTerminal; // with the progress line
+    };
+    for (const Case& c : {Case{"4", false}, Case{"64", false}, Case{"1", true}, Case{"4", true}}) {
+        if (c.onTerminal && !haveTerminal) {
+            continue;
+        }
+        const std::string name = std::string(c.threads) + (c.onTerminal ? " on a terminal" : "");
         std::filesystem::remove(outputPath);
         std::vector<std::string> args = Args("encode", plainPath, outputPath);
-        args.insert(args.begin() + 1, {"--threads", threads});
-        const CliOutcome outcome = RunCliToEnd(args, setup);
-        EXPECT_EQ(outcome.exitCode, 0) << threads << ": " << outcome.err;
-        EXPECT_EQ(ReadBytes(outputPath), coded) << threads;
+        args.insert(args.begin() + 1, {"--threads", c.threads});
+        CliSetup run = setup;
+        if (c.onTerminal) {
+            std::erase(args, std::string("-q"));
+            run.terminal = ::ptsname(master);
+            run.errorsOnTerminal = true;
+        }
+        const CliOutcome outcome = RunCliToEnd(args, run);
+        EXPECT_EQ(outcome.exitCode, 0) << name << ": " << outcome.err;
+        EXPECT_EQ(ReadBytes(outputPath), coded) << name;
+    }
+    if (master >= 0) {
+        ::close(master);
     }
 }
 
