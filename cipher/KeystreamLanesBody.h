@@ -90,7 +90,7 @@ template <std::size_t Width>
 }
 
 // Grows every lane's stream step by step. The sample sum changes only when N div K does, so it
-// is summed once per K steps; the parity runs are counted in two bytes per lane.
+// is summed once per K steps; the parity run is counted in one byte per lane.
 template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
     using V = Lanes<Width>;
     std::uint8_t* const rows = job.rows;
@@ -105,8 +105,12 @@ template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
                           job.digits[lane * job.digitCount + k - job.passwordLength]);
         }
     }
-    V evenRun{};
-    V oddRun{};
+    // The length of the run of values of one parity that the last value ended (0 after a raise)
+    // and that value's parity.
+    V run{};
+    V lastOdd{};
+    const V evenLimit = V{} + 6;
+    const V oddLimit = V{} + 8;
     // The sum of the four bytes that row n starts from, rows n - startLength and the next three;
     // it slides down one row per step.
     const std::uint8_t* oldest = rows;
@@ -131,13 +135,11 @@ template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
         for (std::uint8_t* row = rows + n * Width; n < stepEnd; ++n, row += Width) {
             const V v = window + sampleAndOne;
             const V odd = AsLanes<Width>((v & 1) == 1);
-            // The sixth even value in a row and the eighth odd one are raised; both runs restart.
-            // Each run is counted apart, so that neither waits on the other.
-            const V evenFull = AsLanes<Width>(evenRun == 5);
-            const V oddFull = AsLanes<Width>(oddRun == 7);
-            const V raise = odd ? oddFull : evenFull;
-            evenRun = (evenRun + 1) & ~(odd | evenFull);
-            oddRun = (oddRun + 1) & odd & ~oddFull;
+            // The sixth even value in a row and the eighth odd one are raised; the run restarts.
+            run = (run & AsLanes<Width>(odd == lastOdd)) + 1;
+            const V raise = AsLanes<Width>(run == (odd ? oddLimit : evenLimit));
+            run &= ~raise;
+            lastOdd = odd;
             Store<Width>(row, v - raise);
             // Row n - startLength + 4 is at most row n.
             window += Load<Width>(oldest + 4 * Width) - Load<Width>(oldest);
