@@ -295,7 +295,10 @@ template <std::size_t Width> void MatrixToColumns(const LastPass& pass) {
     for (std::size_t r0 = 0; r0 < pass.rows; r0 += Tile) {
         for (std::size_t c0 = 0; c0 < pass.columns; c0 += Width) {
             for (std::size_t q = 0; q < Tile; ++q) {
-                tile[q] = Load<Width>(pass.matrix + (r0 + q) * pass.columns + c0);
+                const std::uint8_t* const row = pass.matrix + (r0 + q) * pass.columns + c0;
+                tile[q] = Load<Width>(row);
+                // Sixteen rows at a time are more streams than the processor follows.
+                __builtin_prefetch(row + Tile * pass.columns);
             }
             TransposeBlocks<Width>(tile, spare);
             for (std::size_t q = 0; q < Tile; ++q) {
