@@ -91,7 +91,8 @@ std::size_t BlockCoder::PrefixTables(SwirlTableStack<Index>& stack, std::size_t 
         const char* const digits = laneDigits_.data() + lane * digitCount_;
         if (lane < count &&
             (lane == 0 || !std::equal(digits, digits + prefixLength, digits - digitCount_))) {
-            tables[tableCount] = stack.TableInSlot(std::string_view(digits, prefixLength), tableCount);
+            tables[tableCount] =
+                stack.TableInSlot(std::string_view(digits, prefixLength), tableCount);
             ++tableCount;
         }
         groups[lane] = static_cast<std::uint8_t>(tableCount - 1);
@@ -127,8 +128,8 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
     const std::size_t finalLength = 4 * length + keyLength + 51;
     const std::size_t streamLength = 4 * length + 21;
 
-    kernels_.grow(LaneGrowth{AtLeast(rows_, finalLength * width), password.data(), password.size(), laneDigits_.data(),
-                             digitCount_, startLength, finalLength});
+    kernels_.grow(LaneGrowth{AtLeast(rows_, finalLength * width), password.data(), password.size(),
+                             laneDigits_.data(), digitCount_, startLength, finalLength});
 
     std::uint8_t groups[MaxLanes] = {};
     const Index* tables[MaxLanes] = {};
@@ -194,8 +195,8 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
     if (encode) {
         // coded = the text through the password's and digits' passes, plus the keystream.
         kernels_.interleave(LaneTexts{in, nullptr, count, length, rows});
-        const LaneGather<Index> gather{
-            rows, length, tables, groups, tableCount, count, textMatrices, stride};
+        const LaneGather<Index> gather{rows,       length, tables,       groups,
+                                       tableCount, count,  textMatrices, stride};
         if constexpr (sizeof(Index) == 2) {
             kernels_.gather16(gather);
         } else {

@@ -383,9 +383,53 @@ template <std::size_t Width> void UndoLastPass(const LastPass& pass) {
     ColumnsToMatrix<Width>(pass);
 }
 
-// A plain loop: each build's compiler vectorizes it for its own instruction set.
+template <typename Element, std::size_t Width> struct ElementVector {
+    typedef Element Type __attribute__((vector_size(Width)));
+};
+
+// Bytes 0, 4, 8, 12 of each 16-byte block to the block's 4-byte slot `Slot`; zero elsewhere.
+template <std::size_t Width, std::size_t Slot, std::size_t... I>
+Lanes<Width> ToSlot(Lanes<Width> v, std::index_sequence<I...>) {
+    return __builtin_shufflevector(v, Lanes<Width>{},
+                                   ((I % 16 / 4 == Slot) ? I / 16 * 16 + I % 4 * 4 : Width)...);
+}
+
+// The 4-byte slots in the order slot 0 of every block, then slot 1, ...
+template <std::size_t Width, std::size_t... I>
+Lanes<Width> SlotsInOrder(Lanes<Width> v, std::index_sequence<I...>) {
+    constexpr std::size_t blocks = Width / 16;
+    return __builtin_shufflevector(v, v, ((I / 4 % blocks * 4 + I / 4 / blocks) * 4 + I % 4)...);
+}
+
+// Pairs summed in 16-bit lanes, then pairs of pairs in 32-bit lanes: each 32-bit lane's low
+// byte is then its four bytes' sum modulo 256. Four registers give one of sums. The byte moves
+// want a byte shuffle, which the portable build's baseline lacks: there a plain loop, which its
+// compiler vectorizes, does better.
+template <std::size_t Width>
 void FoldFours(const std::uint8_t* passed, std::size_t length, std::uint8_t* keystream) {
-    for (std::size_t j = 0; j < length; ++j) {
+    std::size_t j = 0;
+    if constexpr (Width == 32) {
+        using V = Lanes<Width>;
+        using Halves = typename ElementVector<std::uint16_t, Width>::Type;
+        using Words = typename ElementVector<std::uint32_t, Width>::Type;
+        constexpr auto bytes = std::make_index_sequence<Width>{};
+        for (; j + Width <= length; j += Width) {
+            V sums[4];
+            for (std::size_t q = 0; q < 4; ++q) {
+                Halves halves = (Halves)Load<Width>(passed + 4 * j + q * Width);
+                halves += halves >> 8;
+                Words words = (Words)halves;
+                words += words >> 16;
+                sums[q] = (V)words;
+            }
+            Store<Width>(keystream + j, SlotsInOrder<Width>(ToSlot<Width, 0>(sums[0], bytes) |
+                                                                ToSlot<Width, 1>(sums[1], bytes) |
+                                                                ToSlot<Width, 2>(sums[2], bytes) |
+                                                                ToSlot<Width, 3>(sums[3], bytes),
+                                                            bytes));
+        }
+    }
+    for (; j < length; ++j) {
         const std::uint8_t* const four = passed + 4 * j;
         keystream[j] = static_cast<std::uint8_t>(four[0] + four[1] + four[2] + four[3]);
     }
@@ -442,7 +486,7 @@ constexpr LaneKernels KernelsOfWidth{Width,
                                      &Scatter32<Width>,
                                      &ApplyLastPass<Width>,
                                      &UndoLastPass<Width>,
-                                     &FoldFours,
+                                     &FoldFours<Width>,
                                      &AddBytes<Width>,
                                      &SubtractBytes<Width>};
 

@@ -57,10 +57,8 @@ inline void ForEachSwirlMove(const SwirlPassLayout& layout, Visit&& visit) {
     }
 }
 
-// to[r] = from[r * stride] for r < count; gives to + count. Unrolled: composing a password's
-// tables is little else.
-template <typename T>
-T* CopyStrided(const T* from, std::size_t stride, std::size_t count, T* to) {
+// to[r] = from[r * stride] for r < count; gives to + count. Unrolled: a pass is little else.
+template <typename T> T* CopyStrided(const T* from, std::size_t stride, std::size_t count, T* to) {
     std::size_t r = 0;
     for (; r + 4 <= count; r += 4, from += 4 * stride) {
         to[r] = from[0];

@@ -258,8 +258,8 @@ void ExpectGatherMatches(const LaneKernels& kernels, std::size_t length, std::si
     const std::size_t stride = (length + width - 1) / width * width;
     ByteString out(stride * width);
     const std::size_t used = width - 1;
-    const LaneGather<Index> gather{cut.data(), length,     tablePointers.data(), groups.data(),
-                                   tableCount, used,       out.data(),           stride};
+    const LaneGather<Index> gather{cut.data(), length, tablePointers.data(), groups.data(),
+                                   tableCount, used,   out.data(),           stride};
     if constexpr (sizeof(Index) == 2) {
         kernels.gather16(gather);
     } else {
@@ -470,8 +470,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, BlockCoderRuns,
                                          RunCase{4, 95, 9, 300, 300}, RunCase{12, 1, 70, 500, 3},
                                          RunCase{12, 990, 35, 10111, 10111},
                                          RunCase{5, 999999990, 20, 64, 1},
-                                         RunCase{40, 17, 33, 2000, 2000},
-                                         RunCase{2, 123, 3, 7, 5},
+                                         RunCase{40, 17, 33, 2000, 2000}, RunCase{2, 123, 3, 7, 5},
                                          RunCase{3, 18, 32, 300, 300}));
 
 TEST(BlockCoder, RefusesWhatNoBlockIs) {
