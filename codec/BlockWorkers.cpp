@@ -52,7 +52,7 @@ void BlockWorkers::Stop() noexcept {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    mayClaim_.notify_all();
+    work_.notify_all();
     threads_.clear();
 }
 
@@ -67,6 +67,38 @@ bool BlockWorkers::MayClaim() const {
     return !reading_ && inFlight_ < slots_.size() && reader_.MayRead(inFlight_ == 0);
 }
 
+BlockWorkers::Slot* BlockWorkers::WaitingBatch() {
+    for (std::size_t i = 0; i < inFlight_; ++i) {
+        Slot& slot = slots_[(first_ + i) % slots_.size()];
+        if (slot.stage == Stage::Read) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+bool BlockWorkers::ClaimAndRead(std::unique_lock<std::mutex>& lock, Slot*& slot) {
+    slot = &slots_[(first_ + inFlight_) % slots_.size()];
+    ++inFlight_;
+    reading_ = true;
+    slot->stage = Stage::Reading;
+    slot->failed = false;
+    slot->thrown = nullptr;
+    lock.unlock();
+    bool read = true;
+    try {
+        read = reader_.Read(slot->batch);
+    } catch (...) {
+        slot->thrown = std::current_exception(); // Oldest throws it on the calling thread
+    }
+    lock.lock();
+    reading_ = false;
+    if (!read) {
+        --inFlight_; // the run failed meanwhile: nothing more is read
+    }
+    return read;
+}
+
 BlockBatch& BlockWorkers::Oldest() {
     if (threads_.empty()) {
         Slot& slot = slots_[first_];
@@ -78,10 +110,20 @@ BlockBatch& BlockWorkers::Oldest() {
         return slot.batch;
     }
     std::unique_lock lock(mutex_);
-    batchCoded_.wait(
-        lock, [this] { return inFlight_ > 0 ? slots_[first_].coded : !reading_ && !MayClaim(); });
-    if (inFlight_ == 0) {
-        throw std::logic_error("no batch is in flight or to be read");
+    while (inFlight_ == 0 || slots_[first_].stage != Stage::Coded) {
+        if (MayClaim()) {
+            // Waiting anyway: the read ahead is done here while the workers code.
+            Slot* slot = nullptr;
+            if (ClaimAndRead(lock, slot)) {
+                slot->stage = slot->thrown ? Stage::Coded : Stage::Read;
+                work_.notify_one();
+            }
+            continue;
+        }
+        if (inFlight_ == 0 && !reading_) {
+            throw std::logic_error("no batch is in flight or to be read");
+        }
+        batchCoded_.wait(lock);
     }
     Slot& slot = slots_[first_];
     const bool failed = slot.failed;
@@ -105,54 +147,47 @@ void BlockWorkers::Release() {
         first_ = (first_ + 1) % slots_.size();
         --inFlight_;
     }
-    mayClaim_.notify_one();
+    work_.notify_one();
 }
 
 void BlockWorkers::Work() {
     std::optional<BlockCoder> coder;
     std::unique_lock lock(mutex_);
     for (;;) {
-        mayClaim_.wait(lock, [this] { return stopping_ || MayClaim(); });
+        work_.wait(lock, [this] { return stopping_ || WaitingBatch() != nullptr || MayClaim(); });
         if (stopping_) {
             return;
         }
-        Slot& slot = slots_[(first_ + inFlight_) % slots_.size()];
-        ++inFlight_;
-        reading_ = true;
-        slot.coded = false;
-        slot.failed = false;
-        slot.thrown = nullptr;
-        lock.unlock();
-        bool read = true;
-        try {
-            read = reader_.Read(slot.batch);
-        } catch (...) {
-            slot.thrown = std::current_exception(); // Oldest throws it on the calling thread
-        }
-        lock.lock();
-        reading_ = false;
-        if (!read) {
-            --inFlight_; // the run failed meanwhile: nothing more is read
-            batchCoded_.notify_all();
-            continue;
-        }
-        lock.unlock();
-        mayClaim_.notify_one(); // the next batch may be read while this one is coded
-        bool failed = false;
-        if (!slot.thrown) {
-            try {
-                if (!coder) {
-                    coder.emplace(password_);
-                }
-                slot.batch.Code(*coder, direction_);
-            } catch (...) {
-                failed = true; // Oldest codes it again and lets the failure throw there
+        Slot* slot = WaitingBatch();
+        if (slot == nullptr) {
+            // No batch read ahead: this worker reads its own.
+            const bool read = ClaimAndRead(lock, slot);
+            batchCoded_.notify_one(); // the calling thread may read the next one
+            if (!read) {
+                continue;
+            }
+            work_.notify_one(); // so may another worker
+            if (slot->thrown) {
+                slot->stage = Stage::Coded;
+                batchCoded_.notify_one();
+                continue;
             }
         }
+        slot->stage = Stage::Coding;
+        lock.unlock();
+        bool failed = false;
+        try {
+            if (!coder) {
+                coder.emplace(password_);
+            }
+            slot->batch.Code(*coder, direction_);
+        } catch (...) {
+            failed = true; // Oldest codes it again and lets the failure throw there
+        }
         lock.lock();
-        slot.coded = true;
-        slot.failed = failed;
-        batchCoded_.notify_all();
+        slot->stage = Stage::Coded;
+        slot->failed = failed;
+        batchCoded_.notify_one();
     }
 }
 

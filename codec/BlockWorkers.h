@@ -1,7 +1,8 @@
-// The second stage of a run: the threads that read and code its batches, each with a BlockCoder
-// of its own, in a ring of a fixed number of batches. A worker reads the batch it codes, so that
-// its blocks arrive in the cache that codes them; the reads take turns, in block order. With one
-// thread a batch is read and coded on the calling thread when it is asked for.
+// The second stage of a run: the threads that code its batches, each with a BlockCoder of its
+// own, in a ring of a fixed number of batches. Whichever thread is free reads the next batch: the
+// calling thread while it waits for the oldest one, a worker that finds no batch read for it.
+// The reads take turns, in block order. With one thread a batch is read and coded on the
+// calling thread when it is asked for.
 #pragma once
 
 #include "BatchReader.h"
@@ -43,18 +44,24 @@ class BlockWorkers {
     void Release();
 
   private:
+    enum class Stage { Reading, Read, Coding, Coded };
     struct Slot {
         BlockBatch batch;
-        bool coded = false;        // read and coded; under mutex_ while workers run
-        bool failed = false;       // its worker's coder threw
-        std::exception_ptr thrown; // its read threw
+        Stage stage = Stage::Reading; // under mutex_ while workers run
+        bool failed = false;          // its worker's coder threw
+        std::exception_ptr thrown;    // its read threw
     };
 
     void Work();
     void Stop() noexcept; // joins the threads
     BlockCoder& CallerCoder();
-    // Under mutex_: a worker may take the next place of the ring and read into it.
+    // Under mutex_: the next place of the ring may be taken and read into.
     bool MayClaim() const;
+    // Under mutex_: the first batch read and not yet taken by a worker, or null.
+    Slot* WaitingBatch();
+    // Takes the next place of the ring and reads into it, unlocking `lock` meanwhile. Gives
+    // false when the run failed before the read, and leaves the place free again.
+    bool ClaimAndRead(std::unique_lock<std::mutex>& lock, Slot*& slot);
 
     const Direction direction_;
     const std::shared_ptr<const PasswordTables> password_;
@@ -63,10 +70,10 @@ class BlockWorkers {
     std::vector<Slot> slots_; // a ring: inFlight_ slots from first_ on are in flight
     std::size_t first_ = 0;
     std::size_t inFlight_ = 0;
-    bool reading_ = false; // a worker is reading into the last slot in flight
+    bool reading_ = false; // a thread is reading into the last slot in flight
     std::mutex mutex_;
-    std::condition_variable mayClaim_;
-    std::condition_variable batchCoded_;
+    std::condition_variable work_;       // a batch was read, or the next one may be
+    std::condition_variable batchCoded_; // the calling thread's
     bool stopping_ = false;
     std::vector<std::jthread> threads_; // last: they stop before the rest goes
 };
