@@ -2,11 +2,7 @@
 
 namespace kalvero {
 
-bool BatchReader::Read(BlockBatch& batch) {
-    const std::lock_guard lock(transfers_);
-    if (error_.IsSet()) {
-        return false; // a write failed meanwhile
-    }
+void BatchReader::Read(BlockBatch& batch) {
     // Batches end before block numbers that are multiples of MaxBlocks.
     const auto span = static_cast<std::int64_t>(BlockBatch::MaxBlocks);
     const auto count = static_cast<std::size_t>(span - nextNumber_ % span);
@@ -17,7 +13,6 @@ bool BatchReader::Read(BlockBatch& batch) {
     if (batch.ReadFailure()) {
         error_.Fail(nextNumber_, *batch.ReadFailure());
     }
-    return true;
 }
 
 } // namespace kalvero

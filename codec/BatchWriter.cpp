@@ -21,29 +21,14 @@ std::size_t DigitCount(std::int64_t number) {
 
 BatchWriter::BatchWriter(ByteFile& output, bool flushedAtEnd, CodecObserver& observer,
                          Direction direction, std::size_t passwordLength, RunTally& tally,
-                         RunError& error, std::mutex& transfers, std::function<void()> checkInput)
+                         RunError& error, std::function<void()> checkInput)
     : output_(output), flushedAtEnd_(flushedAtEnd), observer_(observer), direction_(direction),
-      passwordLength_(passwordLength), tally_(tally), error_(error), transfers_(transfers),
+      passwordLength_(passwordLength), tally_(tally), error_(error),
       checkInput_(std::move(checkInput)) {}
-
-BlockBatch::Written BatchWriter::WriteBlocks(BlockBatch& batch) {
-    // The failure is kept before a read may take its turn: nothing is read after it.
-    const std::lock_guard lock(transfers_);
-    BlockBatch::Written written = batch.Write(output_);
-    const std::int64_t stop = batch.FirstNumber() + static_cast<std::int64_t>(written.whole);
-    if (written.whole < batch.Count()) {
-        if (written.failure) {
-            error_.Fail(stop, *written.failure);
-        } else {
-            error_.CutShort(stop);
-        }
-    }
-    return written;
-}
 
 void BatchWriter::Write(BlockBatch& batch) {
     // Written before it is reported, so that a failure part way shows at its block.
-    const BlockBatch::Written written = WriteBlocks(batch);
+    const BlockBatch::Written written = batch.Write(output_);
     if (flushedAtEnd_ && written.bytes > 0) {
         output_.StartWriteBack(bytesWritten_, static_cast<std::int64_t>(written.bytes));
     }
@@ -55,9 +40,12 @@ void BatchWriter::Write(BlockBatch& batch) {
     nextNumber_ = batch.FirstNumber() + static_cast<std::int64_t>(written.whole);
     if (written.whole < batch.Count()) {
         Report(batch, written.whole);
-        if (!written.failure) {
-            observer_.ProcessEvents();
+        if (written.failure) {
+            error_.Fail(nextNumber_, *written.failure);
+            return;
         }
+        observer_.ProcessEvents();
+        error_.CutShort(nextNumber_);
         return;
     }
     if (tally_.fileSize >= 0 && tally_.runningTotal > tally_.fileSize) {
@@ -97,7 +85,6 @@ void BatchWriter::Report(BlockBatch& batch, std::size_t i) {
 }
 
 void BatchWriter::CheckInput() {
-    const std::lock_guard lock(transfers_);
     try {
         checkInput_();
     } catch (const FileError& error) {

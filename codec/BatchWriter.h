@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 namespace kalvero {
@@ -27,14 +26,12 @@ struct RunTally {
 
 class BatchWriter {
   public:
-    // Everything given must outlive the writer. `transfers` is the reader's: it is held while a
-    // batch is written, so that no read overlaps the write or follows a failed one. `checkInput`
-    // throws FileError(Changed) when a regular input is no longer the file it was at opening or
-    // was not read to its length.
+    // Everything given must outlive the writer. `checkInput` throws FileError(Changed) when a
+    // regular input is no longer the file it was at opening or was not read to its length.
     // With `flushedAtEnd` (an output flushed to the disk before it is kept) every batch written
     // starts on its way to the disk at once, so that the flush waits only for the last ones.
     BatchWriter(ByteFile& output, bool flushedAtEnd, CodecObserver& observer, Direction direction,
-                std::size_t passwordLength, RunTally& tally, RunError& error, std::mutex& transfers,
+                std::size_t passwordLength, RunTally& tally, RunError& error,
                 std::function<void()> checkInput);
 
     // Writes the batch after the last one written and reports its blocks. A failed or short
@@ -48,8 +45,6 @@ class BatchWriter {
     // The reports of block i of the batch up to ShowBlock; its texts become the last block's.
     void Report(BlockBatch& batch, std::size_t i);
     void CheckInput();
-    // Writes the batch and, when the write stops short, fails the run at its block.
-    BlockBatch::Written WriteBlocks(BlockBatch& batch);
 
     ByteFile& output_;
     const bool flushedAtEnd_;
@@ -59,7 +54,6 @@ class BatchWriter {
     const std::size_t passwordLength_;
     RunTally& tally_;
     RunError& error_;
-    std::mutex& transfers_;
     const std::function<void()> checkInput_;
     std::vector<Colour> colours_; // of a block key and a block of these lengths
     std::size_t coloursKeyLength_ = 0;

@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -263,22 +262,22 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
     try {
         const ByteString runPassword = password.empty() ? DefaultPassword() : password;
         RunError error;
-        {
-            std::mutex transfers; // reads and writes take turns
-            BatchReader reader(s.input, error, transfers);
-            const unsigned threadCount = ThreadCount(threads);
-            BlockWorkers workers(threadCount, direction,
-                                 std::make_shared<const PasswordTables>(
-                                     runPassword, BlockLengths(s.tally.fileSize), threadCount),
-                                 reader);
-            BatchWriter writer(s.Output(), s.replacement != nullptr, observer, direction,
-                               runPassword.size(), s.tally, error, transfers,
-                               [&s] { s.CheckInputUnchanged(); });
-            while (!writer.Done()) {
-                writer.Write(workers.Oldest());
-                workers.Release();
+        BatchReader reader(s.input, error);
+        const unsigned threadCount = ThreadCount(threads);
+        BlockWorkers workers(threadCount, direction,
+                             std::make_shared<const PasswordTables>(
+                                 runPassword, BlockLengths(s.tally.fileSize), threadCount));
+        BatchWriter writer(s.Output(), s.replacement != nullptr, observer, direction,
+                           runPassword.size(), s.tally, error, [&s] { s.CheckInputUnchanged(); });
+        while (!writer.Done()) {
+            while (workers.HasRoom() && reader.MayRead(workers.Idle())) {
+                BlockBatch& batch = workers.Vacant();
+                reader.Read(batch);
+                workers.Code(batch);
             }
-        } // the workers have stopped: nothing reads the input any more
+            writer.Write(workers.Oldest());
+            workers.Release();
+        }
         return s.Finish(error);
     } catch (...) {
         s.CloseQuietly();

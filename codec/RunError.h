@@ -1,13 +1,11 @@
 // What ends a run before its input's end: a file error, or an output cut short. Every stage of a
-// run checks it at its edge, so a run stops at its first failure in block order. The reading
-// workers and the writing thread share it.
+// run checks it at its edge, so a run stops at its first failure in block order.
 #pragma once
 
 #include "FileError.h"
 
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <optional>
 
 namespace kalvero {
@@ -22,9 +20,9 @@ class RunError {
     // A write took part of block `block`: the output ends there without a file error.
     void CutShort(std::int64_t block);
 
-    bool IsSet() const;
+    bool IsSet() const { return block_ != NoBlock; }
     // True when the run ends at or before `block`: nothing from it on is to be written.
-    bool StopsBy(std::int64_t block) const;
+    bool StopsBy(std::int64_t block) const { return block_ <= block; }
 
     // Throws the file error; otherwise Incomplete when cut short, Complete when nothing failed.
     RunOutcome Outcome() const;
@@ -32,7 +30,6 @@ class RunError {
   private:
     static constexpr std::int64_t NoBlock = std::numeric_limits<std::int64_t>::max();
 
-    mutable std::mutex mutex_;
     std::int64_t block_ = NoBlock;
     std::optional<FileError> error_; // none when cut short
 };
