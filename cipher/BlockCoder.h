@@ -84,10 +84,10 @@ class BlockCoder {
     std::shared_ptr<const PasswordTables> password_;
     std::vector<LengthTables> tables_; // the most recently used last
     std::size_t digitCount_ = 0;
-    std::vector<char> laneDigits_; // the digits of lane l at l * digitCount_
-    ByteString rows_;
-    ByteString gathered_;
-    std::vector<SwirlPassLayout> lastPasses_; // of each lane's stream
+    std::vector<char> laneDigits_;            // the digits of lane l at l * digitCount_
+    ByteString rows_;                         // the grown streams, then the texts as rows of lanes
+    ByteString gathered_;                     // each lane's swirled stream, then its swirled text
+    std::vector<SwirlPassLayout> lastPasses_; // of each lane's stream, then of its text
     ByteString columnStore_;
     ByteString passed_;
     ByteString keystreams_;
