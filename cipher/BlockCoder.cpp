@@ -32,6 +32,13 @@ std::uint8_t* AtLeast(ByteString& buffer, std::size_t size) {
     return buffer.data();
 }
 
+// The same, from a cache line's start: rows of lanes read at random then take one line, not two.
+std::uint8_t* LineAlignedAtLeast(ByteString& buffer, std::size_t size) {
+    constexpr std::size_t Line = 64;
+    std::uint8_t* const data = AtLeast(buffer, size + Line - 1);
+    return data + (Line - reinterpret_cast<std::uintptr_t>(data) % Line) % Line;
+}
+
 LastPass MakeLastPass(const SwirlPassLayout& layout, std::uint8_t* matrix,
                       std::uint8_t* columnStore, std::uint8_t* passed) {
     return LastPass{layout.rows,       layout.columns, layout.tail, layout.longShift,
@@ -128,8 +135,9 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
     const std::size_t finalLength = 4 * length + keyLength + 51;
     const std::size_t streamLength = 4 * length + 21;
 
-    kernels_.grow(LaneGrowth{AtLeast(rows_, finalLength * width), password.data(), password.size(),
-                             laneDigits_.data(), digitCount_, startLength, finalLength});
+    std::uint8_t* const rows = LineAlignedAtLeast(rows_, finalLength * width);
+    kernels_.grow(LaneGrowth{rows, password.data(), password.size(), laneDigits_.data(),
+                             digitCount_, startLength, finalLength});
 
     std::uint8_t groups[MaxLanes] = {};
     const Index* tables[MaxLanes] = {};
@@ -138,7 +146,7 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
     const std::size_t padding = LastPasses(count, streamLength).first;
     const std::size_t stride = (streamLength + padding + width - 1) / width * width;
     AtLeast(gathered_, stride * width);
-    const LaneGather<Index> gather{rows_.data() + (keyLength + 30) * width,
+    const LaneGather<Index> gather{rows + (keyLength + 30) * width,
                                    streamLength,
                                    tables,
                                    groups,
@@ -180,7 +188,7 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
     const std::size_t padding = LastPasses(count, length).first;
     const std::size_t stride = (length + padding + width - 1) / width * width;
     // The grown streams and their gathered copies are spent: their buffers take the texts.
-    std::uint8_t* const rows = AtLeast(rows_, 2 * length * width);
+    std::uint8_t* const rows = LineAlignedAtLeast(rows_, 2 * length * width);
     std::uint8_t* const textMatrices = AtLeast(gathered_, stride * width);
     AtLeast(passed_, length + padding);
     // Every text is read before any output is written: a block may be coded in place.
