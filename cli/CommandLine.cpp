@@ -290,7 +290,8 @@ Optionen:
   -f, --force            eine vorhandene Ausgabe ohne Nachfrage ersetzen
   -q, --quiet            keine Fortschrittsanzeige
   --threads N            die Blöcke auf N Threads codieren (1 bis 1024; ohne die
-                         Option auf so vielen, wie der Rechner Hardware-Threads hat)
+                         Option auf einem weniger, als der Rechner
+                         Hardware-Threads hat: einer liest und schreibt)
   -h, --help             diese Hilfe zeigen
   -V, --version          die Version zeigen
 

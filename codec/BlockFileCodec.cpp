@@ -81,7 +81,10 @@ unsigned ThreadCount(unsigned threads) {
     if (threads != AllHardwareThreads) {
         return threads;
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    // The calling thread reads, writes and reports all along: a worker on its hardware thread
+    // too would take turns with it, and the run waits for the blocks it holds back.
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware >= 3 ? hardware - 1 : std::max(1u, hardware);
 }
 
 std::size_t BlocksInFlight(unsigned threads) {
