@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kalvero {
@@ -63,6 +64,19 @@ bool IsRegularOrNew(const std::string& path) {
     return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
+// Whether `path` is the terminal standard error shows, by its own name or as /dev/tty. Only
+// looked up, not opened: opening some devices has effects of its own.
+bool NamesTheErrorTerminal(const std::string& path) {
+    struct stat named {};
+    struct stat error {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISCHR(named.st_mode) ||
+        ::fstat(STDERR_FILENO, &error) != 0 || ::isatty(STDERR_FILENO) != 1) {
+        return false;
+    }
+    const dev_t controllingTerminal = makedev(5, 0); // /dev/tty
+    return named.st_rdev == error.st_rdev || named.st_rdev == controllingTerminal;
+}
+
 // Starting a thread costs more than coding a small file: no more threads than blocks.
 unsigned UsefulThreads(unsigned threads, std::int64_t fileSize) {
     if (fileSize < 0) {
@@ -89,7 +103,10 @@ int CodeInThisProcess(const FileRun& run, const ByteString& password, ProgressLi
         if (ownFile) {
             held.emplace();
         }
-        codec.CreateOutput(run.output, OutputMode::ReplaceAtEnd, run.existing);
+        // A decoded file may go to a terminal by name as it may by "-".
+        codec.CreateOutput(run.output, OutputMode::ReplaceAtEnd, run.existing, FifoReader::WaitFor,
+                           run.direction == Direction::Decode ? TerminalOutput::Allow
+                                                              : TerminalOutput::Refuse);
         if (const std::optional<TemporaryName> temporary = codec.TemporaryOutput()) {
             cleanup.RegisterTemporaryFile(temporary->folder, temporary->name);
         }
@@ -155,7 +172,8 @@ int CodeTwoNames(const CommandLine& line) {
         return ExitUsage;
     }
     // Decoded text on the terminal would run into the line.
-    const bool onTheScreen = line.output == "-" && ::isatty(STDOUT_FILENO);
+    const bool onTheScreen =
+        line.output == "-" ? ::isatty(STDOUT_FILENO) == 1 : NamesTheErrorTerminal(line.output);
     ProgressLine progress(STDERR_FILENO, !line.quiet && !onTheScreen && ::isatty(STDERR_FILENO),
                           cleanup);
     const FileRun run{line.direction, line.input, line.output,

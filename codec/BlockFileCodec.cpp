@@ -202,7 +202,7 @@ void BlockFileCodec::AdoptInput(int descriptor, const std::string& name) {
 }
 
 void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode, ExistingOutput existing,
-                                  FifoReader reader) {
+                                  FifoReader reader, TerminalOutput terminal) {
     RunState& s = *state_;
     s.outputDirect = false; // until something is opened to be written where it is
     OutputPlace place = OutputPlace::Find(s.files, path);
@@ -238,7 +238,7 @@ void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode, Exis
     if (noWait) {
         ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK); // writes wait
     }
-    if (::isatty(descriptor) == 1) {
+    if (terminal == TerminalOutput::Refuse && ::isatty(descriptor) == 1) {
         throw FileError(FileOperation::ToTerminal, path, 0);
     }
     s.output = std::move(output);

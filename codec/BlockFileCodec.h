@@ -40,6 +40,10 @@ enum class OutputMode { Direct, ReplaceAtEnd };
 // a front end that cannot wait, such as a window whose events would stop.
 enum class FifoReader { WaitFor, MustBeThere };
 
+// Refuse: a terminal as the output is refused with FileError(ToTerminal), as coded bytes would
+// garble it. Allow: for decoded text, which is worth reading there.
+enum class TerminalOutput { Refuse, Allow };
+
 class FileSystem; // the byte-file access layer; tests pass one that injects faults
 
 class BlockFileCodec {
@@ -60,10 +64,12 @@ class BlockFileCodec {
     // regular file or block device is refused with FileError(Create, EEXIST), and a file that
     // appears under the name during the run fails the run at its end. A new output gets at most
     // the input's permission bits. A symbolic link is followed (one leading nowhere is refused);
-    // a terminal is refused (FileError(ToTerminal)). Throws FileError; the input stays open.
+    // a terminal is refused unless allowed (see TerminalOutput). Throws FileError; the input
+    // stays open.
     void CreateOutput(const std::string& path, OutputMode mode = OutputMode::Direct,
                       ExistingOutput existing = ExistingOutput::Replace,
-                      FifoReader reader = FifoReader::WaitFor);
+                      FifoReader reader = FifoReader::WaitFor,
+                      TerminalOutput terminal = TerminalOutput::Refuse);
     // Takes over an open descriptor as the output (standard output), written directly; refused
     // with FileError(SameAsInput) when it is the input file itself.
     void AdoptOutput(int descriptor, const std::string& name);
@@ -74,9 +80,10 @@ class BlockFileCodec {
     // times of change differ from then after the last read, fails the run with
     // FileError(Changed) before the output is kept.
     // The blocks are coded on `threads` threads (AllHardwareThreads: one per hardware thread
-    // but one, which the calling thread keeps for reading and writing; 1: on the calling thread). Whatever their number, the observer hears on the calling thread
-    // exactly the reports, in the same order, that one thread gives, the files are read and
-    // written in order, and a failure at a block leaves the output one thread would leave.
+    // but one, which the calling thread keeps for reading and writing; 1: on the calling thread).
+    // Whatever their number, the observer hears on the calling thread exactly the reports, in the
+    // same order, that one thread gives, the files are read and written in order, and a failure at
+    // a block leaves the output one thread would leave.
     [[nodiscard]] RunOutcome RunBlocks(Direction direction, const ByteString& password,
                                        CodecObserver& observer,
                                        unsigned threads = AllHardwareThreads);

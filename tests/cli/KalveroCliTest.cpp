@@ -544,26 +544,30 @@ TEST_F(KalveroCliTest, CodedBytesNeverGoToATerminalButDecodedOnesMay) {
     const std::string text = "Lieber Hans,\nes geht mir gut.\n";
     WriteBytes(plainPath, ToByteString(text));
     ASSERT_EQ(RunCli(Args("encode", plainPath, codedPath)).exitCode, 0);
-    const auto decoded = RunOnTerminal(Args("decode", codedPath, "-"), {});
-    EXPECT_EQ(decoded.exitCode, 0) << decoded.screen;
-    // The terminal shows each line feed as a carriage return and a line feed.
-    EXPECT_EQ(decoded.screen, "Lieber Hans,\r\nes geht mir gut.\r\n");
+    // By "-" or by a name that leads to the terminal; a long run shows no progress line among
+    // the text.
+    for (const char* output : {"-", "/dev/tty", "/dev/stdout"}) {
+        const auto decoded = RunOnTerminal(Args("decode", codedPath, output), {});
+        EXPECT_EQ(decoded.exitCode, 0) << output << ": " << decoded.screen;
+        // The terminal shows each line feed as a carriage return and a line feed.
+        EXPECT_EQ(decoded.screen, "Lieber Hans,\r\nes geht mir gut.\r\n") << output;
 
-    // A long run shows no progress line among the text.
-    const std::string fifo = folder.File("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int descriptor = ::open(fifo.c_str(), O_WRONLY);
-        const ByteString coded = ReadBytes(codedPath);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        EXPECT_EQ(::write(descriptor, coded.data(), coded.size()),
-                  static_cast<ssize_t>(coded.size()));
-        ::close(descriptor);
-    });
-    const auto slow = RunOnTerminal(Args("decode", fifo, "-"), {});
-    writer.join();
-    EXPECT_EQ(slow.exitCode, 0) << slow.screen;
-    EXPECT_EQ(slow.screen, "Lieber Hans,\r\nes geht mir gut.\r\n");
+        const std::string fifo = folder.File("fifo");
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] {
+            const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+            const ByteString coded = ReadBytes(codedPath);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            EXPECT_EQ(::write(descriptor, coded.data(), coded.size()),
+                      static_cast<ssize_t>(coded.size()));
+            ::close(descriptor);
+        });
+        const auto slow = RunOnTerminal(Args("decode", fifo, output), {});
+        writer.join();
+        EXPECT_EQ(slow.exitCode, 0) << output << ": " << slow.screen;
+        EXPECT_EQ(slow.screen, "Lieber Hans,\r\nes geht mir gut.\r\n") << output;
+    }
 }
 
 // A run of more than a second shows the line and its last state, the flush to disk, then
