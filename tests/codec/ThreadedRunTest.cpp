@@ -25,7 +25,7 @@ using testing::Stop;
 using testing::WriteBytes;
 
 constexpr std::size_t B = BlockSize;
-// Blocks 1..99, 100..199 and 200..237: three batches, more than two runs ahead of the writes.
+// Several batches of blocks, more than a run on two threads holds at once.
 constexpr std::size_t manyBlocks = 237;
 constexpr std::size_t many = (manyBlocks - 1) * B + 4321;
 
