@@ -291,7 +291,8 @@ Optionen:
   -q, --quiet            keine Fortschrittsanzeige
   --threads N            die Blöcke auf N Threads codieren (1 bis 1024; ohne die
                          Option auf einem weniger, als der Rechner
-                         Hardware-Threads hat: einer liest und schreibt)
+                         Hardware-Threads hat, einer liest und schreibt;
+                         höchstens auf 10)
   -h, --help             diese Hilfe zeigen
   -V, --version          die Version zeigen
 

@@ -80,7 +80,8 @@ class BlockFileCodec {
     // times of change differ from then after the last read, fails the run with
     // FileError(Changed) before the output is kept.
     // The blocks are coded on `threads` threads (AllHardwareThreads: one per hardware thread
-    // but one, which the calling thread keeps for reading and writing; 1: on the calling thread).
+    // but one, which the calling thread keeps for reading and writing, and at most ten; 1: on
+    // the calling thread).
     // Whatever their number, the observer hears on the calling thread exactly the reports, in the
     // same order, that one thread gives, the files are read and written in order, and a failure at
     // a block leaves the output one thread would leave.
