@@ -83,8 +83,8 @@ unsigned ThreadCount(unsigned threads) {
     }
     // The calling thread reads, writes and reports all along: a worker on its hardware thread
     // too would take turns with it, and the run waits for the blocks it holds back. Past about
-    // ten workers that one thread's reading and writing bounds the run, while each worker adds
-    // some 6 MB of coder and batches: ten keep a run within 64 MiB.
+    // ten workers a run gets hardly faster (they wait on memory more than they code), while
+    // each adds some 6 MB of coder and batches: ten keep a run within 64 MiB.
     constexpr unsigned mostWorkers = 10;
     const unsigned hardware = std::thread::hardware_concurrency();
     return hardware >= 3 ? std::min(hardware - 1, mostWorkers) : std::max(1u, hardware);
