@@ -1,4 +1,5 @@
-// The matrix shape for every row of the geometry table, and its invariants over a sweep.
+// The matrix shape at the lengths and pass values where its rows, columns and tail change, and its
+// invariants over a sweep.
 #include "MatrixGeometry.h"
 
 #include <gtest/gtest.h>

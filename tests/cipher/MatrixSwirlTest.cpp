@@ -1,4 +1,5 @@
-// Both directions of the matrix swirl: the worked pass, the rotations, and round trips.
+// Both directions of the matrix swirl: a 16-byte pass traced by hand, the rotations, and round
+// trips.
 #include "SwirlDecode.h"
 #include "SwirlEncode.h"
 
