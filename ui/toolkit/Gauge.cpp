@@ -36,19 +36,11 @@ void Gauge::SetProgress(int progress) {
 }
 
 void Gauge::SetForeColor(const QColor& color) {
-    if (color == foreColor_) {
-        return;
-    }
-    foreColor_ = color;
-    redraw_.Changed();
+    redraw_.Set(foreColor_, color);
 }
 
 void Gauge::SetBackColor(const QColor& color) {
-    if (color == backColor_) {
-        return;
-    }
-    backColor_ = color;
-    redraw_.Changed();
+    redraw_.Set(backColor_, color);
 }
 
 void Gauge::paintEvent(QPaintEvent*) {

@@ -17,11 +17,17 @@ class ImmediateRedraw {
 
     // What the control shows has changed.
     void Changed();
+    // Sets what the control shows, `shown`, to `value`; only a real change is painted.
+    template <typename T> void Set(T& shown, const T& value) {
+        if (shown != value) {
+            shown = value;
+            Changed();
+        }
+    }
     // Paints a change that was held back, at once.
     void Flush();
     // To be called from the control's paint event.
     void Painted();
-    bool Pending() const { return pending_; }
     void SetClock(Throttle::Clock clock) { throttle_.SetClock(std::move(clock)); }
 
   private:

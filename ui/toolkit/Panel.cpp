@@ -14,11 +14,7 @@ void Panel::SetColor(const QColor& color) {
 }
 
 void Panel::SetCaption(const QString& caption) {
-    if (caption == caption_) {
-        return;
-    }
-    caption_ = caption;
-    redraw_.Changed();
+    redraw_.Set(caption_, caption);
 }
 
 void Panel::paintEvent(QPaintEvent*) {
