@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace kalvero {
 namespace {
@@ -43,6 +43,20 @@ LastPass MakeLastPass(const SwirlPassLayout& layout, std::uint8_t* matrix,
                       std::uint8_t* columnStore, std::uint8_t* passed) {
     return LastPass{layout.rows,       layout.columns, layout.tail, layout.longShift,
                     layout.shortShift, matrix,         columnStore, passed};
+}
+
+// The kernel for the tables' position width.
+void Gather(const LaneKernels& kernels, const LaneGather<std::uint16_t>& job) {
+    kernels.gather16(job);
+}
+void Gather(const LaneKernels& kernels, const LaneGather<std::uint32_t>& job) {
+    kernels.gather32(job);
+}
+void Scatter(const LaneKernels& kernels, const LaneScatter<std::uint16_t>& job) {
+    kernels.scatter16(job);
+}
+void Scatter(const LaneKernels& kernels, const LaneScatter<std::uint32_t>& job) {
+    kernels.scatter32(job);
 }
 
 } // namespace
@@ -107,7 +121,7 @@ std::size_t BlockCoder::PrefixTables(SwirlTableStack<Index>& stack, std::size_t 
     return tableCount;
 }
 
-std::pair<std::size_t, std::size_t> BlockCoder::LastPasses(std::size_t count, std::size_t length) {
+std::size_t BlockCoder::LastPasses(std::size_t count, std::size_t length) {
     std::size_t padding = 0;
     std::size_t columnStore = 0;
     lastPasses_.resize(count);
@@ -121,7 +135,16 @@ std::pair<std::size_t, std::size_t> BlockCoder::LastPasses(std::size_t count, st
         }
     }
     AtLeast(columnStore_, columnStore);
-    return {padding, columnStore};
+    return padding;
+}
+
+const std::uint8_t* BlockCoder::AfterLastPass(std::size_t lane, std::uint8_t* matrix) {
+    const SwirlPassLayout& last = lastPasses_[lane];
+    if (IsIdentity(last)) {
+        return matrix;
+    }
+    kernels_.applyLastPass(MakeLastPass(last, matrix, columnStore_.data(), passed_.data()));
+    return passed_.data();
 }
 
 template <typename Index>
@@ -143,35 +166,17 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
     const Index* tables[MaxLanes] = {};
     const std::size_t tableCount = PrefixTables(stream, count, tables, groups);
     // Each lane's last pass reads a little past its stream.
-    const std::size_t padding = LastPasses(count, streamLength).first;
+    const std::size_t padding = LastPasses(count, streamLength);
     const std::size_t stride = (streamLength + padding + width - 1) / width * width;
     AtLeast(gathered_, stride * width);
-    const LaneGather<Index> gather{rows + (keyLength + 30) * width,
-                                   streamLength,
-                                   tables,
-                                   groups,
-                                   tableCount,
-                                   count,
-                                   gathered_.data(),
-                                   stride};
-    if constexpr (sizeof(Index) == 2) {
-        kernels_.gather16(gather);
-    } else {
-        kernels_.gather32(gather);
-    }
+    Gather(kernels_, LaneGather<Index>{rows + (keyLength + 30) * width, streamLength, tables,
+                                       groups, tableCount, count, gathered_.data(), stride});
 
     AtLeast(passed_, streamLength + padding);
     AtLeast(keystreams_, length * count);
     for (std::size_t lane = 0; lane < count; ++lane) {
-        std::uint8_t* const lanesStream = gathered_.data() + lane * stride;
-        const SwirlPassLayout& last = lastPasses_[lane];
-        const std::uint8_t* passed = lanesStream;
-        if (!IsIdentity(last)) {
-            kernels_.applyLastPass(
-                MakeLastPass(last, lanesStream, columnStore_.data(), passed_.data()));
-            passed = passed_.data();
-        }
-        kernels_.fold(passed, length, keystreams_.data() + lane * length);
+        kernels_.fold(AfterLastPass(lane, gathered_.data() + lane * stride), length,
+                      keystreams_.data() + lane * length);
     }
 }
 
@@ -185,7 +190,7 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
     const Index* tables[MaxLanes] = {};
     const std::size_t tableCount = PrefixTables(text, count, tables, groups);
     // The gather writes whole registers: each lane's matrix is a multiple of them apart.
-    const std::size_t padding = LastPasses(count, length).first;
+    const std::size_t padding = LastPasses(count, length);
     const std::size_t stride = (length + padding + width - 1) / width * width;
     // The grown streams and their gathered copies are spent: their buffers take the texts.
     std::uint8_t* const rows = LineAlignedAtLeast(rows_, 2 * length * width);
@@ -203,23 +208,11 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
     if (encode) {
         // coded = the text through the password's and digits' passes, plus the keystream.
         kernels_.interleave(LaneTexts{in, nullptr, count, length, rows});
-        const LaneGather<Index> gather{rows,       length, tables,       groups,
-                                       tableCount, count,  textMatrices, stride};
-        if constexpr (sizeof(Index) == 2) {
-            kernels_.gather16(gather);
-        } else {
-            kernels_.gather32(gather);
-        }
+        Gather(kernels_, LaneGather<Index>{rows, length, tables, groups, tableCount, count,
+                                           textMatrices, stride});
         for (std::size_t lane = 0; lane < count; ++lane) {
-            const SwirlPassLayout& last = lastPasses_[lane];
-            const std::uint8_t* passed = matrices[lane];
-            if (!IsIdentity(last)) {
-                kernels_.applyLastPass(
-                    MakeLastPass(last, matrices[lane], columnStore_.data(), passed_.data()));
-                passed = passed_.data();
-            }
             const std::uint8_t* const keystream = keystreams_.data() + lane * length;
-            kernels_.add(passed, keystream, length, out[lane]);
+            kernels_.add(AfterLastPass(lane, matrices[lane]), keystream, length, out[lane]);
         }
     } else {
         for (std::size_t lane = 0; lane < count; ++lane) {
@@ -233,16 +226,9 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
                     MakeLastPass(last, matrices[lane], columnStore_.data(), passed));
             }
         }
-        const std::uint8_t* unpassed[MaxLanes] = {};
-        std::copy(matrices, matrices + count, unpassed);
-        kernels_.interleave(LaneTexts{unpassed, nullptr, count, length, rows});
+        kernels_.interleave(LaneTexts{matrices, nullptr, count, length, rows});
         std::uint8_t* const plainRows = rows + length * width;
-        const LaneScatter<Index> scatter{rows, length, tables, groups, tableCount, plainRows};
-        if constexpr (sizeof(Index) == 2) {
-            kernels_.scatter16(scatter);
-        } else {
-            kernels_.scatter32(scatter);
-        }
+        Scatter(kernels_, LaneScatter<Index>{rows, length, tables, groups, tableCount, plainRows});
         kernels_.deinterleave(LaneTexts{nullptr, out, count, length, plainRows});
     }
 }

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -76,9 +75,12 @@ class BlockCoder {
     template <typename Index>
     std::size_t PrefixTables(SwirlTableStack<Index>& stack, std::size_t count, const Index** tables,
                              std::uint8_t* groups);
-    // The last digit's pass of every lane over `length` bytes into lastPasses_; gives the
-    // padding and the column store they need.
-    std::pair<std::size_t, std::size_t> LastPasses(std::size_t count, std::size_t length);
+    // The last digit's pass of every lane over `length` bytes into lastPasses_, and the column
+    // store they need; gives the padding they need.
+    std::size_t LastPasses(std::size_t count, std::size_t length);
+    // The lane's matrix after its last pass: the matrix itself when the pass moves nothing,
+    // else passed_.
+    const std::uint8_t* AfterLastPass(std::size_t lane, std::uint8_t* matrix);
 
     const LaneKernels& kernels_;
     std::shared_ptr<const PasswordTables> password_;

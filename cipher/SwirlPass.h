@@ -57,30 +57,11 @@ inline void ForEachSwirlMove(const SwirlPassLayout& layout, Visit&& visit) {
     }
 }
 
-// to[r] = from[r * stride] for r < count; gives to + count. Unrolled: a pass is little else.
-template <typename T> T* CopyStrided(const T* from, std::size_t stride, std::size_t count, T* to) {
-    std::size_t r = 0;
-    for (; r + 4 <= count; r += 4, from += 4 * stride) {
-        to[r] = from[0];
-        to[r + 1] = from[stride];
-        to[r + 2] = from[2 * stride];
-        to[r + 3] = from[3 * stride];
-    }
-    for (; r < count; ++r, from += stride) {
-        to[r] = *from;
-    }
-    return to + count;
-}
-
 // target[k] = source[i] for every move of the pass: the encoding pass.
 template <typename T>
 void ApplySwirlPass(const SwirlPassLayout& layout, const T* source, T* target) {
-    const std::size_t stride = layout.columns;
-    for (std::size_t j = 0; j < layout.columns; ++j) {
-        const auto [height, firstRow] = SwirlColumnOf(layout, j);
-        target = CopyStrided(source + firstRow * stride + j, stride, height - firstRow, target);
-        target = CopyStrided(source + j, stride, firstRow, target);
-    }
+    ForEachSwirlMove(layout,
+                     [source, target](std::size_t k, std::size_t i) { target[k] = source[i]; });
 }
 
 // target[i] = source[k] for every move of the pass: undoes ApplySwirlPass.
