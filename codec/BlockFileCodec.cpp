@@ -41,11 +41,6 @@ void RefuseNoFile(const struct stat& status, const std::string& path) {
     }
 }
 
-// What writing there destroys, so that it takes the user's consent.
-bool NeedsConsent(const struct stat& status) {
-    return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -1,8 +1,8 @@
 #include "BlockWorkers.h"
 
+#include "SignalsHeld.h"
+
 #include <algorithm>
-#include <csignal>
-#include <pthread.h>
 #include <stdexcept>
 #include <utility>
 
@@ -27,10 +27,7 @@ BlockWorkers::BlockWorkers(unsigned threads, Direction direction,
     }
     // The workers start with every signal held, so that a signal is always handled on the
     // calling thread, where the front end expects it.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    const SignalsHeld held;
     try {
         threads_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) {
@@ -40,7 +37,6 @@ BlockWorkers::BlockWorkers(unsigned threads, Direction direction,
         // No more threads (a process limit, no memory): the run goes on with those it has, or
         // on the calling thread alone.
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 BlockWorkers::~BlockWorkers() {

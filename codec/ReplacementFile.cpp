@@ -1,9 +1,9 @@
 #include "ReplacementFile.h"
 
 #include "FileError.h"
+#include "SignalsHeld.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
@@ -62,23 +62,6 @@ mode_t CurrentUmask() {
     ::umask(mask);
     return mask;
 }
-
-// The steps that give the new file a name and put it in place run with every signal held on
-// this thread, so that none ends the process between them and leaves the hidden name behind.
-class SignalsHeld {
-  public:
-    SignalsHeld() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-  private:
-    sigset_t previous_;
-};
 
 } // namespace
 
@@ -235,6 +218,8 @@ void ReplacementFile::Commit() {
         if (!unnamed_) {
             ApplyMetadata(); // only now: the incomplete file stays closed to others
         }
+        // The steps that give the new file a name and put it in place run with every signal
+        // held, so that none ends the process between them and leaves the hidden name behind.
         const SignalsHeld held;
         if (unnamed_ && existing_ == ExistingOutput::Refuse) {
             // A link never replaces: the new file takes the free name at once, without a hidden

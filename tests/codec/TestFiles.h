@@ -33,10 +33,10 @@ class ScratchFolder {
 ByteString PatternBytes(std::size_t length, std::uint32_t seed = 1);
 
 void WriteBytes(const std::string& path, const ByteString& bytes);
+ByteString ReadBytes(const std::string& path);
 
 // The length of the output process `pid` is writing in `folder` and has not put in place yet: a
 // file without a name that it holds open there, or a hidden ".kalvero-" file; nullopt if none.
 std::optional<std::uintmax_t> OutputInProgress(pid_t pid, const std::filesystem::path& folder);
-ByteString ReadBytes(const std::string& path);
 
 } // namespace kalvero::testing
