@@ -366,22 +366,20 @@ int CodeFileList(const CommandLine& line) {
             const Overwrite overwrite = line.inPlace
                                             ? Overwrite::Allowed
                                             : MayOverwrite(step.output, line.force, &progress);
-            if (!line.inPlace) {
-                switch (overwrite) {
-                case Overwrite::Free:
-                case Overwrite::Allowed:
-                    break;
-                case Overwrite::Declined:
-                    Say("Die Datei " + Quoted(step.output) + " wurde nicht überschrieben.");
-                    ++skipped;
-                    continue;
-                case Overwrite::NoOneToAsk:
-                    progress.Clear();
-                    Say("Die Datei " + Quoted(step.output) +
-                        " existiert schon; mit -f wird sie ersetzt.");
-                    ++failed;
-                    continue;
-                }
+            switch (overwrite) {
+            case Overwrite::Free:
+            case Overwrite::Allowed:
+                break;
+            case Overwrite::Declined:
+                Say("Die Datei " + Quoted(step.output) + " wurde nicht überschrieben.");
+                ++skipped;
+                continue;
+            case Overwrite::NoOneToAsk:
+                progress.Clear();
+                Say("Die Datei " + Quoted(step.output) +
+                    " existiert schon; mit -f wird sie ersetzt.");
+                ++failed;
+                continue;
             }
             const FileRun run{line.direction, step.input, step.output,
                               line.threads.value_or(AllHardwareThreads), Replacing(overwrite)};

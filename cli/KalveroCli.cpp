@@ -47,12 +47,13 @@ int OwnCopy(int descriptor, const char* name) {
     return copy;
 }
 
-std::string FileErrorText(const FileError& error) {
+// Says `error`; a terminal refused as the output is a usage error, anything else a file error.
+int FailOnFile(const FileError& error) {
+    std::string text = GermanErrorText(error);
     if (error.Operation() == FileOperation::Open && error.ErrorCode() == ENODEV) {
-        return GermanErrorText(error) + " Ein Gerät wird nur über die Standardeingabe („-“) "
-                                        "gelesen.";
+        text += " Ein Gerät wird nur über die Standardeingabe („-“) gelesen.";
     }
-    return GermanErrorText(error);
+    return Fail(error.Operation() == FileOperation::ToTerminal ? ExitUsage : ExitFileError, text);
 }
 
 // Nothing or a regular file under the name: a file of our own comes into being there, is
@@ -233,15 +234,15 @@ int CodeOneFile(const FileRun& run, const ByteString& password, ProgressLine& pr
         return CodeInThisProcess(run, password, progress, cleanup);
     } catch (const FileError& error) {
         progress.Clear();
-        return Fail(error.Operation() == FileOperation::ToTerminal ? ExitUsage : ExitFileError,
-                    FileErrorText(error));
+        return FailOnFile(error);
     }
 }
 
 int RunKalveroCli(std::span<const std::string> arguments) {
     CommandLine line;
     const auto refuseLine = [](const UsageError& error) {
-        std::cerr << "kalvero-cli: " << error.what() << '\n' << UsageLine << '\n';
+        Say(error.what());
+        std::cerr << UsageLine << '\n';
         return ExitUsage;
     };
     try {
@@ -264,8 +265,7 @@ int RunKalveroCli(std::span<const std::string> arguments) {
     } catch (const UsageError& error) {
         return refuseLine(error);
     } catch (const FileError& error) {
-        return Fail(error.Operation() == FileOperation::ToTerminal ? ExitUsage : ExitFileError,
-                    FileErrorText(error));
+        return FailOnFile(error);
     } catch (const std::exception& error) {
         return Fail(ExitFileError, FailureText(error));
     }

@@ -21,8 +21,8 @@ std::string FirstLine(ByteFile& file) {
     std::uint8_t byte = 0;
     while (file.Read(std::span(&byte, 1)) == 1 && byte != '\n') {
         if (line.size() == longestLine) {
-            throw PasswordRefused("Die erste Zeile von „" + VisibleText(file.Path()) +
-                                  "“ ist länger als " + std::to_string(longestLine) + " Bytes.");
+            throw PasswordRefused("Die erste Zeile von " + Quoted(file.Path()) +
+                                  " ist länger als " + std::to_string(longestLine) + " Bytes.");
         }
         line.push_back(static_cast<char>(byte));
     }

@@ -88,18 +88,21 @@ void ProgressLine::EndFile() {
 }
 
 void ProgressLine::NextFile(int number, const std::string& name, std::int64_t wholeBefore) {
-    number_ = number;
-    name_ = name;
+    if (fileCount_ > 1) {
+        char counter[32];
+        std::snprintf(counter, sizeof counter, "[%d/%d] ", number, fileCount_);
+        state_.file = counter + name;
+    }
     wholeBefore_ = wholeBefore;
     BeginFile(-1, false);
 }
 
 void ProgressLine::BeginFile(std::int64_t fileSize, bool flushed) {
     StopWaiting();
-    fileSize_ = fileSize;
+    state_.fileSize = fileSize;
+    state_.percent = 0;
+    state_.bytesDone = 0;
     flushed_ = flushed;
-    percent_ = 0;
-    bytes_ = 0;
 }
 
 void ProgressLine::ProcessEvents() {
@@ -110,8 +113,8 @@ void ProgressLine::ProcessEvents() {
     const double seconds = std::chrono::duration<double>(now - start_).count();
     // Read in full (an input of unknown size reports 100 only at its end): what follows is
     // the flush of the output, which a frame drawn now stands for.
-    const bool writingToDisk =
-        flushed_ && percent_ == 100 && (fileSize_ < 0 || bytes_ >= fileSize_);
+    const bool writingToDisk = flushed_ && state_.percent == 100 &&
+                               (state_.fileSize < 0 || state_.bytesDone >= state_.fileSize);
     if (seconds < firstFrameAfter) {
         if (writingToDisk && !waiting_.joinable()) {
             DrawWhenDue("\r\033[K" + ProgressText(Frame(firstFrameAfter, true)));
@@ -127,22 +130,13 @@ void ProgressLine::ProcessEvents() {
 }
 
 ProgressState ProgressLine::Frame(double seconds, bool writingToDisk) const {
-    ProgressState state;
-    state.percent = percent_;
-    state.bytesDone = bytes_;
-    state.fileSize = fileSize_;
+    ProgressState state = state_;
     state.seconds = seconds;
-    state.bytesCoded = coded_;
     state.writingToDisk = writingToDisk;
-    if (fileCount_ > 1) {
-        char counter[32];
-        std::snprintf(counter, sizeof counter, "[%d/%d] ", number_, fileCount_);
-        state.file = counter + name_;
-        if (wholeSize_ >= 0) {
-            const std::int64_t done = std::min(wholeBefore_ + bytes_, wholeSize_);
-            state.wholePercent = ProgressPercent(done, wholeSize_);
-            state.wholeLeft = wholeSize_ - done;
-        }
+    if (fileCount_ > 1 && wholeSize_ >= 0) {
+        const std::int64_t done = std::min(wholeBefore_ + state_.bytesDone, wholeSize_);
+        state.wholePercent = ProgressPercent(done, wholeSize_);
+        state.wholeLeft = wholeSize_ - done;
     }
     return state;
 }

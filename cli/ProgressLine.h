@@ -53,12 +53,12 @@ class ProgressLine final : public CodecObserver {
     // The file's run is over, its output flushed: a frame that waits for its time stays undrawn.
     void EndFile();
 
-    void ShowProgress(int percent) override { percent_ = percent; }
+    void ShowProgress(int percent) override { state_.percent = percent; }
     void ShowForeColor(const Colour&) override {}
     void ShowBlock(const ByteString& sourceText, const ByteString&) override {
         const auto n = static_cast<std::int64_t>(sourceText.size());
-        bytes_ += n;
-        coded_ += n;
+        state_.bytesDone += n;
+        state_.bytesCoded += n;
     }
     void ProcessEvents() override;
 
@@ -71,6 +71,7 @@ class ProgressLine final : public CodecObserver {
   private:
     using Clock = std::chrono::steady_clock;
 
+    // The frame for now: state_ with the time and, over several files, the whole.
     ProgressState Frame(double seconds, bool writingToDisk) const;
     void Draw(const std::string& text);
     void DrawHeld(const std::string& text); // with drawing_ held
@@ -84,14 +85,10 @@ class ProgressLine final : public CodecObserver {
     SignalCleanup& cleanup_;
     int fileCount_;
     std::int64_t wholeSize_;
-    std::string name_;
-    int number_ = 1;
-    std::int64_t fileSize_ = -1;
+    // The file in hand and the bytes coded so far; the time and the whole are set per frame.
+    ProgressState state_;
     bool flushed_ = false;
     std::int64_t wholeBefore_ = 0;
-    int percent_ = 0;
-    std::int64_t bytes_ = 0;
-    std::int64_t coded_ = 0;
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastDrawn_ = start_;
     bool drawn_ = false;
