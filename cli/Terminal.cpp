@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,10 +13,6 @@
 namespace kalvero {
 
 namespace {
-
-bool IsContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 // A control character of `settings`, or -1 when it is switched off.
 int Special(const termios& settings, int index) {

@@ -1,5 +1,7 @@
 #include "PasswordEncoding.h"
 
+#include "Utf8.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -29,36 +31,6 @@ class Converter {
     iconv_t handle_;
 };
 
-// The length of the UTF-8 sequence a lead byte starts, or 0 for a byte that starts none.
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
-bool IsWholeCharacter(std::string_view rest) {
-    const std::size_t length = SequenceLength(static_cast<unsigned char>(rest.front()));
-    if (length == 0 || rest.size() < length) {
-        return false;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // "U+20AC".
 std::string CodePoint(std::string_view character) {
     const auto lead = static_cast<unsigned char>(character.front());
@@ -73,9 +45,8 @@ std::string CodePoint(std::string_view character) {
 }
 
 [[noreturn]] void Refuse(std::string_view rest) {
-    if (IsWholeCharacter(rest)) {
-        const std::string_view character =
-            rest.substr(0, SequenceLength(static_cast<unsigned char>(rest.front())));
+    if (const std::size_t length = SequenceLength(rest); length > 0) {
+        const std::string_view character = rest.substr(0, length);
         // Named by its code point only: the message must not echo any part of the password.
         throw PasswordError(
             "Das Passwort enthält ein Zeichen, das nicht in Windows-1252 darstellbar ist: " +

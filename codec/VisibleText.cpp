@@ -1,5 +1,7 @@
 #include "VisibleText.h"
 
+#include "Utf8.h"
+
 #include <cstdio>
 
 namespace kalvero {
@@ -8,43 +10,6 @@ namespace {
 
 unsigned char At(std::string_view text, std::size_t i) {
     return static_cast<unsigned char>(text[i]);
-}
-
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0: no overlong
-// forms, no surrogates, nothing beyond U+10FFFF.
-std::size_t SequenceLength(std::string_view text) {
-    const unsigned char lead = At(text, 0);
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the range the second byte must lie in
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || At(text, 1) < low || At(text, 1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!IsContinuation(At(text, i))) {
-            return 0;
-        }
-    }
-    return length;
 }
 
 std::string Escaped(const char* format, unsigned byte) {
@@ -74,6 +39,9 @@ std::string VisibleText(std::string_view text) {
         } else if (byte == '\t') {
             shown += "\\t";
             ++i;
+        } else if (byte == '\\') {
+            shown += "\\\\";
+            ++i;
         } else if (byte < 0x20 || byte == 0x7F) {
             shown += Escaped("\\%03o", byte);
             ++i;
@@ -90,7 +58,15 @@ std::string VisibleText(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "„" + VisibleText(text) + "“";
+    std::string shown = VisibleText(text);
+    // A quotation mark inside the name would seem to end it.
+    for (const std::string_view mark : {"„", "“"}) {
+        for (auto at = shown.find(mark); at != std::string::npos;
+             at = shown.find(mark, at + mark.size() + 1)) {
+            shown.insert(at, 1, '\\');
+        }
+    }
+    return "„" + shown + "“";
 }
 
 } // namespace kalvero

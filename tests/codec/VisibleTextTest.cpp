@@ -18,7 +18,8 @@ TEST(VisibleText, EscapesWhatCouldSteerATerminalAndKeepsPrintableText) {
         {"umlauts_and_euro", "Grüße €.txt", "Grüße €.txt"},
         {"four_byte_character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {"highest_code_point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
-        {"space_and_backslash", "a b\\c", "a b\\c"},
+        {"space", "a b", "a b"},
+        {"backslash_unlike_an_escape", "zeile\\nzwei", "zeile\\\\nzwei"},
         {"escape_sequence_retitles", "\033]0;owned\007x", "\\033]0;owned\\007x"},
         {"clear_screen", "\033[2J", "\\033[2J"},
         {"forged_line", "a\nkalvero-cli: fertig", "a\\nkalvero-cli: fertig"},
@@ -47,6 +48,23 @@ TEST(VisibleText, EscapesWhatCouldSteerATerminalAndKeepsPrintableText) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VisibleText(c.outside), c.shown) << c.name;
+    }
+}
+
+TEST(VisibleText, QuotedEscapesTheQuotationMarksInside) {
+    const struct {
+        const char* name;
+        std::string outside;
+        std::string shown;
+    } cases[] = {
+        {"plain", "brief.txt", "„brief.txt“"},
+        {"closing_mark", "a“ b", "„a\\“ b“"},
+        {"both_marks", "„x“", "„\\„x\\““"},
+        {"backslash_before_mark", "a\\“", "„a\\\\\\““"},
+        {"newline_and_backslash_n", "a\nb\\nc", "„a\\nb\\\\nc“"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Quoted(c.outside), c.shown) << c.name;
     }
 }
 
