@@ -1,6 +1,7 @@
 // kalvero-cli: encodes and decodes files from the command line, exactly as the window does.
 #include "ErrorText.h"
 #include "KalveroCli.h"
+#include "PrivateMemory.h"
 #include "StandardStreams.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    kalvero::KeepMemoryPrivate();
     kalvero::HoldClosedStandardStreams();
     // No exception leaves here: whatever fails ends with a German message and status 1.
     try {

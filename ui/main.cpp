@@ -4,6 +4,7 @@
 #include "DesktopId.h"
 #include "ErrorText.h"
 #include "GermanQtTexts.h"
+#include "PrivateMemory.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
 #include "StandardStreams.h"
@@ -121,6 +122,7 @@ int RunWindow(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    kalvero::KeepMemoryPrivate();
     kalvero::HoldClosedStandardStreams();
     // No exception leaves here: whatever fails ends with a German message and status 1.
     try {

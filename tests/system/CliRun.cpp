@@ -72,6 +72,9 @@ CliRun::CliRun(const std::vector<std::string>& arguments, const CliSetup& setup)
     }
     if (pid_ == 0) {
         ::setsid(); // no controlling terminal (unless one is given): nothing may be asked
+        if (setup.workingFolder && ::chdir(setup.workingFolder->c_str()) != 0) {
+            ::_exit(126);
+        }
         const int in = ::open(setup.stdinPath.c_str(), O_RDONLY);
         const int out = setup.terminal ? ::open(setup.terminal->c_str(), O_RDWR)
                                        : ::open(outPath, setup.stdoutFlags, 0644);
@@ -170,6 +173,7 @@ CliOutcome CliRun::Wait() {
         outcome.exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         outcome.signal = WTERMSIG(status);
+        outcome.coreDumped = WCOREDUMP(status);
     }
     outcome.err = ReadAll(errFile_);
     if (late) {

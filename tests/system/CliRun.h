@@ -29,12 +29,14 @@ struct CliSetup {
     // Wait() kills a run that takes longer, so that a program that reads on forever fails the
     // test instead of filling the disk.
     std::chrono::seconds timeLimit{120};
+    std::optional<std::string> workingFolder; // where a core file would go; else the test's
 };
 
 struct CliOutcome {
     int exitCode = -1; // -1 when a signal ended it
     int signal = 0;
-    std::string err; // with a note at its end when the time limit ended the run
+    bool coreDumped = false; // the signal that ended it wrote a core file
+    std::string err;         // with a note at its end when the time limit ended the run
 };
 
 class CliRun {
