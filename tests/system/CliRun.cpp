@@ -1,5 +1,6 @@
 #include "CliRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,11 +24,38 @@ namespace {
 
 constexpr const char* setprivPath = "/usr/bin/setpriv";
 
+// A user and group id far above any that Debian hands out, one for each test process (whose
+// process id no other live process has), with no process of its own.
+std::string LoneUserId() {
+    return std::to_string(2'000'000'000u + static_cast<unsigned>(::getpid()));
+}
+
+bool SetsAPerUserLimit(const CliSetup& setup) {
+    return std::any_of(setup.limits.begin(), setup.limits.end(), [](const auto& limit) {
+        return limit.first == RLIMIT_NPROC || limit.first == RLIMIT_SIGPENDING ||
+               limit.first == RLIMIT_MSGQUEUE;
+    });
+}
+
+// CTest says through the environment whether a test holds the lock; run by hand it says nothing.
+void CheckTheLockIsHeld(const CliSetup& setup) {
+    const char* const lock = std::getenv("KALVERO_NOBODY_USER_LOCK");
+    if (lock != nullptr && std::string_view(lock) != "held" &&
+        (setup.asNobody || setup.asLoneUser || SetsAPerUserLimit(setup))) {
+        throw std::logic_error("this test runs kalvero-cli as nobody, as a lone user or under a "
+                               "per-user limit: list it among the tests with RESOURCE_LOCK "
+                               "nobody_user in tests/system/CMakeLists.txt");
+    }
+}
+
 // The command line, made before fork: the child calls only what is safe after it.
-std::vector<std::string> Words(const std::vector<std::string>& arguments, bool asNobody) {
+std::vector<std::string> Words(const std::vector<std::string>& arguments, const CliSetup& setup) {
     std::vector<std::string> words;
-    if (asNobody) {
+    if (setup.asNobody) {
         words = {setprivPath, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    } else if (setup.asLoneUser) {
+        const std::string id = LoneUserId();
+        words = {setprivPath, "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
     }
     words.push_back(KALVERO_CLI_PATH);
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -58,8 +87,9 @@ std::string ReadAll(int descriptor) {
 
 CliRun::CliRun(const std::vector<std::string>& arguments, const CliSetup& setup)
     : deadline_(std::chrono::steady_clock::now() + setup.timeLimit) {
+    CheckTheLockIsHeld(setup);
     errFile_ = AnonymousFile();
-    std::vector<std::string> words = Words(arguments, setup.asNobody);
+    std::vector<std::string> words = Words(arguments, setup);
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());

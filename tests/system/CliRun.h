@@ -25,7 +25,10 @@ struct CliSetup {
     std::vector<int> ignoredSignals; // ignored from the start, as nohup does
     std::vector<std::pair<int, rlim_t>> limits; // setrlimit, soft and hard, e.g. RLIMIT_FSIZE
     bool asNobody = false;                      // run as user nobody (see WhyNobodyCannotRun())
-    std::vector<int> closedStreams;             // standard descriptors closed, as `>&-` does
+    // Run as a user id that no other process has (nobody may have daemons, and other tests run
+    // as nobody), so that a per-user limit counts this run alone. Same checks as asNobody.
+    bool asLoneUser = false;
+    std::vector<int> closedStreams; // standard descriptors closed, as `>&-` does
     // Wait() kills a run that takes longer, so that a program that reads on forever fails the
     // test instead of filling the disk.
     std::chrono::seconds timeLimit{120};
@@ -75,6 +78,10 @@ CliOutcome RunCliToEnd(const std::vector<std::string>& arguments, const CliSetup
 // Runs as user nobody are possible: this process is root, setpriv exists and nobody may run
 // kalvero-cli where it lies. Else the reason, for a skipped test; as a normal user permission
 // bits bind already, so tests run unchanged without asNobody.
+//
+// A process of user nobody counts against that user's process limit, which another test sets:
+// such tests run one at a time (CTest RESOURCE_LOCK nobody_user). Under CTest a run as nobody, as
+// a lone user or with a per-user limit fails at once in a test without that lock.
 std::optional<std::string> WhyNobodyCannotRun();
 bool IsRoot();
 

@@ -323,7 +323,7 @@ TEST_F(HostileOutputTest, ThreadsThatCannotStartLeaveTheRunToTheOthers) {
     if (const std::optional<std::string> whyNot = testing::WhyNobodyCannotRun()) {
         GTEST_SKIP() << "a process limit binds only users other than root; " << *whyNot;
     }
-    setup.asNobody = true;
+    setup.asLoneUser = true;
     std::filesystem::permissions(folder.Path(), std::filesystem::perms(0777));
     ::chmod(passwordPath.c_str(), 0644);
     ::chmod(plainPath.c_str(), 0644);
