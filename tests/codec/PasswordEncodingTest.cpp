@@ -57,7 +57,10 @@ TEST(PasswordBytes, RefusesCharactersOutsideWindows1252NamingOnlyTheirCodePoint)
 }
 
 TEST(PasswordBytes, RefusesInvalidUtf8) {
-    for (const char* broken : {"\xFF", "ab\xC3", "\xC3(", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}) {
+    // Overlong forms of ASCII and NUL and sequences beyond U+10FFFF are refused as well.
+    for (const char* broken :
+         {"\xFF", "ab\xC3", "\xC3(", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xE0\x80\x80",
+          "\xE0\x81\x81", "\xF0\x80\x80\x80", "\xF4\x90\x80\x80"}) {
         EXPECT_THROW(PasswordBytes(broken), PasswordError) << broken;
     }
 }
