@@ -1,16 +1,11 @@
-#include "FileList.h"
+#include "FilePlan.h"
 
-#include "BlockFileCodec.h"
 #include "ErrorText.h"
 #include "FileError.h"
-#include "KalveroCli.h"
-#include "ProgressLine.h"
-#include "SignalCleanup.h"
 #include "VisibleText.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -108,9 +103,11 @@ std::string LastPart(std::string path) {
 
 class Lister {
   public:
-    explicit Lister(const CommandLine& line) : line_(line) {}
+    Lister(const CommandLine& line, const PlanNote& note) : line_(line), note_(note) {
+        plan_.severalFiles = true;
+    }
 
-    FileList Take() && {
+    FilePlan Take() && {
         for (const std::string& input : line_.inputs) {
             TakeOperand(input);
         }
@@ -118,22 +115,22 @@ class Lister {
         // it keep what it holds now.
         for (const auto& [identity, linked] : linked_) {
             if (linked.listed < static_cast<std::int64_t>(linked.links)) {
-                Say("Die Datei " + Quoted(linked.name) +
-                    " hat weitere harte Verknüpfungen; dort bleibt der alte Inhalt stehen.");
+                note_("Die Datei " + Quoted(linked.name) +
+                      " hat weitere harte Verknüpfungen; dort bleibt der alte Inhalt stehen.");
             }
         }
-        return std::move(list_);
+        return std::move(plan_);
     }
 
   private:
     void Skip(const std::string& path, const std::string& what) {
-        Say(Quoted(path) + " ist " + what + " und wird übersprungen.");
-        ++list_.skipped;
+        note_(Quoted(path) + " ist " + what + " und wird übersprungen.");
+        ++plan_.skipped;
     }
 
     void Failed(const std::string& message) {
-        Say(message);
-        ++list_.failed;
+        note_(message);
+        ++plan_.failed;
     }
 
     void AddFile(const std::string& input, const std::string& output, const struct stat& status) {
@@ -157,7 +154,7 @@ class Lister {
             return;
         }
         const std::int64_t size = S_ISREG(status.st_mode) ? status.st_size : -1;
-        list_.steps.push_back({ListedStep::Kind::File, input, output, size, 0});
+        plan_.steps.push_back({PlannedStep::Kind::File, input, output, size, 0});
     }
 
     std::string OutputFor(const std::string& input, const std::string& folder) const {
@@ -191,8 +188,8 @@ class Lister {
                 }
                 if (!name.empty()) {
                     mirror = Joined(mirror, name);
-                    list_.steps.push_back(
-                        {ListedStep::Kind::Folder, input, mirror, -1, status.st_mode & 0777});
+                    plan_.steps.push_back(
+                        {PlannedStep::Kind::Folder, input, mirror, -1, status.st_mode & 0777});
                 }
             }
             TakeFolder(input, mirror);
@@ -233,8 +230,8 @@ class Lister {
                 Skip(path, "eine symbolische Verknüpfung");
             } else if (S_ISDIR(status.st_mode)) {
                 if (!line_.inPlace) {
-                    list_.steps.push_back(
-                        {ListedStep::Kind::Folder, path, output, -1, status.st_mode & 0777});
+                    plan_.steps.push_back(
+                        {PlannedStep::Kind::Folder, path, output, -1, status.st_mode & 0777});
                 }
                 TakeFolder(path, output);
             } else if (S_ISREG(status.st_mode)) {
@@ -246,7 +243,8 @@ class Lister {
     }
 
     const CommandLine& line_;
-    FileList list_;
+    const PlanNote& note_;
+    FilePlan plan_;
     std::map<std::string, std::string> outputs_; // output -> the input it codes
     std::map<std::string, std::string> places_;  // in place: PlaceOf(file) -> its first name
     struct LinkedFile {
@@ -257,54 +255,14 @@ class Lister {
     std::map<std::pair<dev_t, ino_t>, LinkedFile> linked_; // in place, files of several names
 };
 
-// The mirror of an input folder: made with at most the input folder's permissions, or taken
-// if it is a folder already (a link there could lead the outputs elsewhere).
-bool MakeFolder(const ListedStep& step, ProgressLine& progress) {
-    if (::mkdir(step.output.c_str(), step.mode) == 0) {
-        return true;
-    }
-    const int error = errno;
-    struct stat existing {};
-    if (error == EEXIST && ::lstat(step.output.c_str(), &existing) == 0 &&
-        S_ISDIR(existing.st_mode)) {
-        return true;
-    }
-    progress.Clear();
-    Say(GermanErrorText(FileOperation::Create, step.output, error == EEXIST ? ENOTDIR : error) +
-        " Was darin liegen sollte, wird nicht codiert.");
-    return false;
-}
-
-// The file's name on the progress line: its last part, cut to a width that fits a line.
-std::string ShownName(const std::string& path) {
-    constexpr std::size_t longest = 32;
-    std::string name = VisibleText(LastPart(path));
-    std::size_t characters = 0;
-    std::size_t cut = name.size();
-    for (std::size_t i = name.size(); i > 0; --i) {
-        if ((static_cast<unsigned char>(name[i - 1]) & 0xC0) != 0x80 && ++characters == longest) {
-            cut = i - 1;
-            break;
-        }
-    }
-    return characters < longest ? name : "…" + name.substr(cut);
-}
-
-std::string Summary(Direction direction, int done, int skipped, int failed) {
-    std::string text = std::to_string(done) + (done == 1 ? " Datei " : " Dateien ") +
-                       (direction == Direction::Encode ? "verschlüsselt" : "entschlüsselt");
-    if (skipped > 0) {
-        text += ", " + std::to_string(skipped) + " übersprungen";
-    }
-    if (failed > 0) {
-        text += ", " + std::to_string(failed) + " gescheitert";
-    }
-    return text + ".";
-}
-
 } // namespace
 
-FileList ListFiles(const CommandLine& line) {
+FilePlan PlanFiles(const CommandLine& line, const PlanNote& note) {
+    if (!line.CodesSeveralFiles()) {
+        FilePlan plan;
+        plan.steps.push_back({PlannedStep::Kind::File, line.input, line.output, -1, 0});
+        return plan;
+    }
     if (line.outputFolder) {
         struct stat status {};
         if (::stat(line.outputFolder->c_str(), &status) != 0) {
@@ -314,84 +272,7 @@ FileList ListFiles(const CommandLine& line) {
             throw FileError(FileOperation::Open, *line.outputFolder, ENOTDIR);
         }
     }
-    return Lister(line).Take();
-}
-
-int CodeFileList(const CommandLine& line) {
-    FileList list = ListFiles(line);
-    int skipped = list.skipped;
-    int failed = list.failed;
-    int done = 0;
-    const auto files = std::count_if(list.steps.begin(), list.steps.end(), [](const auto& s) {
-        return s.kind == ListedStep::Kind::File;
-    });
-    if (files > 0) {
-        IgnoreWriteSignals();
-        SignalCleanup cleanup;
-        const std::optional<ByteString> password = RunPassword(line, cleanup);
-        if (!password) {
-            return ExitUsage;
-        }
-        std::int64_t whole = 0; // unknown (-1) once a file's size is
-        for (const ListedStep& step : list.steps) {
-            if (step.kind == ListedStep::Kind::File) {
-                whole = whole < 0 || step.size < 0 ? -1 : whole + step.size;
-            }
-        }
-        ProgressLine progress(STDERR_FILENO, !line.quiet && ::isatty(STDERR_FILENO), cleanup,
-                              static_cast<int>(files), whole);
-        int number = 0;
-        std::int64_t before = 0;
-        // Mirrors that could not be made: nothing is written below them, lest a link that
-        // stands there lead the outputs elsewhere.
-        std::vector<std::string> lost;
-        for (const ListedStep& step : list.steps) {
-            const bool below = std::any_of(lost.begin(), lost.end(), [&](const std::string& l) {
-                return step.output.starts_with(l + "/");
-            });
-            if (step.kind == ListedStep::Kind::Folder) {
-                if (!below && !MakeFolder(step, progress)) {
-                    lost.push_back(step.output);
-                    ++failed;
-                }
-                continue;
-            }
-            progress.NextFile(++number, ShownName(step.input), before);
-            before += std::max<std::int64_t>(step.size, 0);
-            if (below) {
-                ++failed;
-                continue;
-            }
-            // In place, the file itself is to be replaced: no question.
-            const Overwrite overwrite = line.inPlace
-                                            ? Overwrite::Allowed
-                                            : MayOverwrite(step.output, line.force, &progress);
-            switch (overwrite) {
-            case Overwrite::Free:
-            case Overwrite::Allowed:
-                break;
-            case Overwrite::Declined:
-                Say("Die Datei " + Quoted(step.output) + " wurde nicht überschrieben.");
-                ++skipped;
-                continue;
-            case Overwrite::NoOneToAsk:
-                progress.Clear();
-                Say("Die Datei " + Quoted(step.output) +
-                    " existiert schon; mit -f wird sie ersetzt.");
-                ++failed;
-                continue;
-            }
-            const FileRun run{line.direction, step.input, step.output,
-                              line.threads.value_or(AllHardwareThreads), Replacing(overwrite)};
-            if (CodeOneFile(run, *password, progress, cleanup) == ExitDone) {
-                ++done;
-            } else {
-                ++failed;
-            }
-        }
-    }
-    Say(Summary(line.direction, done, skipped, failed));
-    return failed > 0 ? ExitFileError : ExitDone;
+    return Lister(line, note).Take();
 }
 
 } // namespace kalvero

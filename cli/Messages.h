@@ -1,0 +1,23 @@
+// kalvero-cli's lines on standard error, each behind the program's name.
+#pragma once
+
+#include "FileError.h"
+
+#include <string>
+
+namespace kalvero {
+
+// How the standard streams are named in messages.
+inline constexpr const char* StandardInputName = "Standardeingabe";
+inline constexpr const char* StandardOutputName = "Standardausgabe";
+
+// "kalvero-cli: " and `message` as a line on standard error.
+void Say(const std::string& message);
+
+// Says `message` and gives back `status`.
+int Fail(int status, const std::string& message);
+
+// Says `error`; a terminal refused as the output is a usage error, anything else a file error.
+int FailOnFile(const FileError& error);
+
+} // namespace kalvero

@@ -1,0 +1,15 @@
+// kalvero-cli's one way of coding a plan: the password asked once, each mirror folder made,
+// each output's overwrite question asked, each file coded through the codec; over several
+// files a failing one does not stop the others and a summary closes the run.
+#pragma once
+
+#include "CommandLine.h"
+#include "FilePlan.h"
+
+namespace kalvero {
+
+// ExitDone; ExitFileError if a file failed or came out incomplete; ExitUsage if the password is
+// refused, and in the two-name form also a refused overwrite or a terminal as the output.
+int RunPlan(const CommandLine& line, const FilePlan& plan);
+
+} // namespace kalvero

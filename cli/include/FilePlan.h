@@ -1,0 +1,41 @@
+// What a kalvero-cli run codes, in order, before anything is coded: the two-name form is one
+// step; "-o FOLDER INPUT..." and "--in-place FILE..." (with -r also over folders) are the
+// files named and found below the folders named, each once.
+#pragma once
+
+#include "CommandLine.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kalvero {
+
+// One step of a run, in the order it is taken.
+struct PlannedStep {
+    enum class Kind { Folder, File };
+    Kind kind = Kind::File;
+    std::string input;      // "-" is standard input
+    std::string output;     // "-" is standard output; the same as input when coded in place
+    std::int64_t size = -1; // of a file; unknown (a pipe) < 0
+    mode_t mode = 0;        // of a folder, for its mirror
+};
+
+struct FilePlan {
+    bool severalFiles = false; // each file counted on the progress line, a summary at the end
+    std::vector<PlannedStep> steps;
+    int skipped = 0; // links and special files found in a tree, each said with a note
+    int failed = 0;  // inputs that cannot be taken at all, each said
+};
+
+// Says one note or error found while planning, as it is found.
+using PlanNote = std::function<void(const std::string&)>;
+
+// The steps for `line`. Looks at names and folders but opens no file for reading or writing.
+// Throws FileError for an output folder that is not there, UsageError for one that lies inside
+// an input tree.
+FilePlan PlanFiles(const CommandLine& line, const PlanNote& note);
+
+} // namespace kalvero
