@@ -219,21 +219,6 @@ bool MakeFolder(const PlannedStep& step, ProgressLine& progress) {
     return false;
 }
 
-// The file's name on the progress line: its last part, cut to a width that fits a line.
-std::string ShownName(const std::string& path) {
-    constexpr std::size_t longest = 32;
-    std::string name = VisibleText(path.substr(path.rfind('/') + 1));
-    std::size_t characters = 0;
-    std::size_t cut = name.size();
-    for (std::size_t i = name.size(); i > 0; --i) {
-        if ((static_cast<unsigned char>(name[i - 1]) & 0xC0) != 0x80 && ++characters == longest) {
-            cut = i - 1;
-            break;
-        }
-    }
-    return characters < longest ? name : "…" + name.substr(cut);
-}
-
 std::string Summary(Direction direction, int done, int skipped, int failed) {
     std::string text = std::to_string(done) + (done == 1 ? " Datei " : " Dateien ") +
                        (direction == Direction::Encode ? "verschlüsselt" : "entschlüsselt");
@@ -297,7 +282,7 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
             }
             continue;
         }
-        progress.NextFile(++number, ShownName(step.input), before);
+        progress.NextFile(++number, step.input, before);
         before += std::max<std::int64_t>(step.size, 0);
         if (below) {
             ++tally.failed;

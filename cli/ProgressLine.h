@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace kalvero {
 
@@ -23,8 +25,10 @@ struct ProgressState {
     double seconds = 0;          // since the run began
     std::int64_t bytesCoded = 0; // in this run so far, every file counted
     bool writingToDisk = false;  // the file is read in full and its output goes to disk
-    // With several files: "[2/5] brief.txt" and the share of the whole.
-    std::string file;
+    // With several files: the counter "[2/5]", the file's name as shown and the share of the
+    // whole.
+    std::string counter;
+    std::string name;
     int wholePercent = -1;
     std::int64_t wholeLeft = -1; // bytes still to code, the file in hand included
 };
@@ -32,21 +36,28 @@ struct ProgressState {
 // The text of a frame: "  42 %   31,5 MiB/s   noch 0:12"; without a known size the bytes
 // done take the percentage's place and the time left is left out, as it is until a second
 // has passed. While the output goes to disk: " 100 %   wird auf den Datenträger geschrieben …".
-std::string ProgressText(const ProgressState& state);
+// At most `columns` characters unless 0: a name too long for them is shortened in its middle
+// ("brief…2026.txt"), and what still does not fit is cut off at the end.
+std::string ProgressText(const ProgressState& state, std::size_t columns = 0);
+
+// Whether a terminal of this TERM takes escape sequences: not when it is unset, empty or
+// "dumb".
+bool TakesEscapes(const char* term);
 
 class ProgressLine final : public CodecObserver {
   public:
     // Draws on `descriptor` only when `shown`; else it only counts. `fileCount` files of
-    // `wholeSize` bytes together (< 0: unknown) make up the run.
+    // `wholeSize` bytes together (< 0: unknown) make up the run. Each frame fits the
+    // terminal's width of the moment; with TERM dumb or unset no escape sequence is sent.
     ProgressLine(int descriptor, bool shown, SignalCleanup& cleanup, int fileCount = 1,
                  std::int64_t wholeSize = -1);
     ~ProgressLine() override;
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // With several files, the next one: its number (from 1), its name as shown, and the
-    // bytes of the files before it.
-    void NextFile(int number, const std::string& name, std::int64_t wholeBefore);
+    // With several files, the next one: its number (from 1), its path (shown by its last
+    // part), and the bytes of the files before it.
+    void NextFile(int number, const std::string& path, std::int64_t wholeBefore);
     // The file's input is open: its size (< 0: unknown), and whether its output is flushed to
     // disk after the last block.
     void BeginFile(std::int64_t fileSize, bool flushed);
@@ -73,15 +84,19 @@ class ProgressLine final : public CodecObserver {
 
     // The frame for now: state_ with the time and, over several files, the whole.
     ProgressState Frame(double seconds, bool writingToDisk) const;
-    void Draw(const std::string& text);
-    void DrawHeld(const std::string& text); // with drawing_ held
+    void Draw(const ProgressState& frame);
+    void DrawHeld(const std::string& text, std::size_t length); // with drawing_ held
     // While the output goes to disk no block calls ProcessEvents: a flush that began within the
     // first second gets its frame from a waiting thread once that second is over.
-    void DrawWhenDue(const std::string& text);
+    void DrawWhenDue(const ProgressState& frame);
+    // The line's text for `frame` at the terminal's width of now, with what clears the rest of
+    // the line; its length in characters.
+    std::pair<std::string, std::size_t> Line(const ProgressState& frame) const;
     void StopWaiting();
 
     int descriptor_;
     bool shown_;
+    bool escapes_;
     SignalCleanup& cleanup_;
     int fileCount_;
     std::int64_t wholeSize_;
@@ -92,6 +107,7 @@ class ProgressLine final : public CodecObserver {
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastDrawn_ = start_;
     bool drawn_ = false;
+    std::size_t drawnLength_ = 0; // characters on the line, overwritten by spaces without escapes
     std::mutex drawing_; // the terminal line, drawn from the run's thread and the waiting one
     std::condition_variable_any wake_;
     std::jthread waiting_; // last: stopped and joined before the rest goes

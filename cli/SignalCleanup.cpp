@@ -1,5 +1,6 @@
 #include "SignalCleanup.h"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -27,6 +28,7 @@ struct Registrations {
     termios savedTerminal;
     volatile sig_atomic_t hasTerminal;
     volatile sig_atomic_t progressLineShown;
+    volatile sig_atomic_t progressLineBlanks; // 0: cleared by an escape sequence
     bool installed;
     int handled[mostHandled];
     std::size_t handledCount;
@@ -63,7 +65,16 @@ extern "C" void CleanUpAndDie(int signal) {
     if (registrations.hasTemporaryPath) {
         unlinkat(registrations.temporaryFolder, registrations.temporaryName, 0);
     }
-    if (registrations.progressLineShown) {
+    if (registrations.progressLineShown && registrations.progressLineBlanks > 0) {
+        static constexpr char spaces[] = "                                ";
+        [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, "\r", 1);
+        for (sig_atomic_t left = registrations.progressLineBlanks; left > 0;) {
+            const sig_atomic_t part = left < 32 ? left : 32;
+            ignored = write(STDERR_FILENO, spaces, static_cast<std::size_t>(part));
+            left -= part;
+        }
+        ignored = write(STDERR_FILENO, "\r", 1);
+    } else if (registrations.progressLineShown) {
         static constexpr char clearLine[] = "\r\033[K";
         [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, clearLine, 4);
     } else if (registrations.hasTerminal) {
@@ -127,7 +138,9 @@ void SignalCleanup::ForgetTerminal() {
     registrations.hasTerminal = 0;
 }
 
-void SignalCleanup::SetProgressLineShown(bool shown) {
+void SignalCleanup::SetProgressLineShown(bool shown, std::size_t blanks) {
+    registrations.progressLineBlanks =
+        static_cast<sig_atomic_t>(std::min<std::size_t>(blanks, 4096));
     registrations.progressLineShown = shown ? 1 : 0;
 }
 

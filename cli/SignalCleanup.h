@@ -7,6 +7,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <string>
 #include <termios.h>
 
@@ -26,7 +27,9 @@ class SignalCleanup {
     void ForgetTemporaryFile();
     void RegisterTerminal(int descriptor, const termios& saved);
     void ForgetTerminal();
-    void SetProgressLineShown(bool shown);
+    // A progress line is shown (or gone); `blanks` > 0: it is cleared by overwriting that many
+    // characters with spaces, for a terminal that takes no escape sequences.
+    void SetProgressLineShown(bool shown, std::size_t blanks = 0);
 };
 
 // Holds the signals of SignalCleanup back for its lifetime, so that a file and its registration

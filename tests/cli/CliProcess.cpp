@@ -169,13 +169,22 @@ CliResult RunCli(const std::vector<std::string>& arguments, const CliOptions& op
 
 TerminalResult RunOnTerminal(const std::vector<std::string>& arguments,
                              const std::vector<TerminalStep>& steps,
-                             const std::optional<std::string>& stdoutPath) {
+                             const std::optional<std::string>& stdoutPath,
+                             const TerminalShape& shape) {
     int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = shape.columns;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) {
         throw std::runtime_error("forkpty failed");
     }
     if (pid == 0) {
+        if (shape.term) {
+            ::setenv("TERM", shape.term->c_str(), 1);
+        } else {
+            ::unsetenv("TERM");
+        }
         if (stdoutPath) {
             const int out = ::open(stdoutPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, STDOUT_FILENO);

@@ -64,10 +64,17 @@ struct TerminalResult {
     bool echoAtEnd = false; // whether the terminal echoes typing once the program has ended
 };
 
+// The pseudo-terminal's width and the TERM the program sees (none: unset).
+struct TerminalShape {
+    unsigned short columns = 80;
+    std::optional<std::string> term = "xterm";
+};
+
 // Runs kalvero-cli with a pseudo-terminal as its controlling terminal and standard streams
 // (standard output goes to `stdoutPath` when given).
 TerminalResult RunOnTerminal(const std::vector<std::string>& arguments,
                              const std::vector<TerminalStep>& steps,
-                             const std::optional<std::string>& stdoutPath = std::nullopt);
+                             const std::optional<std::string>& stdoutPath = std::nullopt,
+                             const TerminalShape& shape = {});
 
 } // namespace kalvero::testing

@@ -2,6 +2,7 @@
 #include "BlockCoding.h"
 #include "CliProcess.h"
 #include "TestFiles.h"
+#include "Utf8.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -21,6 +22,7 @@ using testing::ReadBytes;
 using testing::RunCli;
 using testing::RunOnTerminal;
 using testing::ScratchFolder;
+using testing::TerminalShape;
 using testing::WriteBytes;
 
 constexpr std::size_t B = BlockSize;
@@ -400,12 +402,62 @@ TEST_F(FileListTest, OnATerminalTheProgressLineNamesTheFileAndItsPlaceInTheWhole
     const auto result = RunOnTerminal(Args("encode", {"-o", out, in + "/fifo", in + "/a"}), {});
     writer.join();
     ASSERT_EQ(result.exitCode, 0) << result.screen;
-    EXPECT_NE(result.screen.find("\r\033[K[1/2] fifo   "), std::string::npos) << result.screen;
-    EXPECT_NE(result.screen.find("\r\033[K[2/2] a   100 %   wird auf den Datenträger"),
-              std::string::npos)
+    EXPECT_NE(result.screen.find("\r[1/2] fifo   "), std::string::npos) << result.screen;
+    EXPECT_NE(result.screen.find("\r[2/2] a   100 %   wird auf den Datenträger"), std::string::npos)
         << result.screen;
     EXPECT_TRUE(result.screen.ends_with("\r\033[Kkalvero-cli: 2 Dateien verschlüsselt.\r\n"))
         << result.screen;
+}
+
+// Frames of a long name on a narrow terminal each fit one line, which the next frame then
+// overwrites; without TERM not one escape sequence is sent.
+TEST_F(FileListTest, OnATerminalEachFrameFitsItsWidth) {
+    const std::string fifo = in + "/Übersicht-Jahresabschluss-März-aus-der-Pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        TerminalShape shape;
+        bool escapes;
+    } cases[] = {
+        {"narrow", {40, "xterm"}, true},
+        {"no_term", {80, std::nullopt}, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        std::thread writer([&] {
+            const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+            const ByteString part = PatternBytes(B + 10);
+            for (int i = 0; i < 3 && descriptor >= 0; ++i) {
+                EXPECT_EQ(::write(descriptor, part.data(), part.size()),
+                          static_cast<ssize_t>(part.size()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            }
+            ::close(descriptor);
+        });
+        const auto result =
+            RunOnTerminal(Args("encode", {"-o", out, fifo, in + "/a"}), {}, std::nullopt, c.shape);
+        writer.join();
+        ASSERT_EQ(result.exitCode, 0) << c.name << result.screen;
+        EXPECT_NE(result.screen.find("[1/2] Übers"), std::string::npos) << result.screen;
+        EXPECT_EQ(result.screen.find('\033') != std::string::npos, c.escapes) << result.screen;
+        std::size_t frames = 0;
+        for (std::size_t start = 0; start < result.screen.size();) {
+            const std::size_t end =
+                std::min(result.screen.find_first_of("\r\n", start), result.screen.size());
+            std::string frame = result.screen.substr(start, end - start);
+            if (const auto escape = frame.find("\033[K"); escape != std::string::npos) {
+                frame.erase(escape);
+            }
+            if (frame.find_first_not_of(' ') != std::string::npos &&
+                !frame.starts_with("kalvero-cli: ")) {
+                ++frames;
+                EXPECT_LT(CharacterCount(frame), c.shape.columns) << c.name << ": " << frame;
+            }
+            start = end + 1;
+        }
+        EXPECT_GT(frames, 0u) << c.name << result.screen;
+    }
 }
 
 } // namespace
