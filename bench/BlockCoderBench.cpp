@@ -3,6 +3,7 @@
 // count, as a run would, so the block key keeps its length.
 #include "BlockCoder.h"
 #include "Cipher.h"
+#include "PasswordTables.h"
 
 #include <benchmark/benchmark.h>
 #include <charconv>

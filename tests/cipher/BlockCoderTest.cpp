@@ -3,11 +3,13 @@
 #include "BlockCoder.h"
 
 #include "Cipher.h"
+#include "ComposedPasswordSwirl.h"
 #include "KeystreamColours.h"
-#include "KeystreamLanes.h"
+#include "LaneKernels.h"
+#include "PasswordTables.h"
 #include "SwirlPass.h"
-#include "SwirlPassTiles.h"
 #include "SwirlTableStack.h"
+#include "TableSwirlPass.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -103,7 +105,7 @@ template <typename Index> void ExpectTiledPassMatches(std::size_t length, std::m
     for (int keyByte = 0; keyByte < 256; keyByte += 5) {
         const SwirlPassLayout layout = MakeSwirlPassLayout(length, keyByte + 1);
         ApplySwirlPass(layout, table.data(), plain.data());
-        ApplySwirlPassByTiles(layout, table.data(), tiled.data(), columns);
+        ApplySwirlPassBySquares(layout, table.data(), tiled.data(), columns);
         ASSERT_EQ(tiled, plain) << sizeof(Index) << "-byte positions, length " << length
                                 << ", byte " << keyByte;
     }
@@ -213,7 +215,7 @@ void ExpectLanesGrowAsReference(const LaneKernels& kernels, const ByteString& pa
     }
 }
 
-TEST(KeystreamLanes, GrowthMatchesGrowStream) {
+TEST(LaneKernels, GrowthMatchesGrowStream) {
     std::mt19937 generator(21);
     std::vector<ByteString> passwords;
     // Every start length, doubled keys included.
@@ -275,7 +277,7 @@ void ExpectGatherMatches(const LaneKernels& kernels, std::size_t length, std::si
 }
 
 // One to four tables, as lanes of one digit count have, and more.
-TEST(KeystreamLanes, GatherTakesEachLaneThroughItsTable) {
+TEST(LaneKernels, GatherTakesEachLaneThroughItsTable) {
     for (const LaneKernels* kernels : RunnableKernels()) {
         for (const std::size_t tableCount : {1, 2, 3, 4, 5}) {
             for (const std::size_t length : {1, 15, 16, 17, 33, 40465}) {
@@ -286,7 +288,7 @@ TEST(KeystreamLanes, GatherTakesEachLaneThroughItsTable) {
     }
 }
 
-TEST(KeystreamLanes, PortableWhenAskedOrWithoutAvx2) {
+TEST(LaneKernels, PortableWhenAskedOrWithoutAvx2) {
     const bool portableAsked = std::getenv("KALVERO_PORTABLE_CIPHER") != nullptr;
     if (portableAsked || Avx2LaneKernels() == nullptr) {
         EXPECT_EQ(&ChosenLaneKernels(), &PortableLaneKernels());

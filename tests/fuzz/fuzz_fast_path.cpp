@@ -4,7 +4,8 @@
 #include "BlockCoder.h"
 #include "Cipher.h"
 #include "KeystreamColours.h"
-#include "KeystreamLanes.h"
+#include "LaneKernels.h"
+#include "PasswordTables.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,12 @@
-// The keystreams of up to 32 consecutive blocks made side by side, one block per byte lane of a
-// SIMD register: the growth steps of all lanes run together (the parity rule as a small state
-// machine per lane), and the cut stream goes through the password's composed swirl for all
-// lanes that share the table at once. Two builds of the same code: one for processors with
-// AVX2 (32 lanes) and a portable one (16 lanes); the faster one the processor runs is chosen
-// once per process.
+// The kernels of the fast path, each working on up to 32 blocks side by side, one block per
+// byte lane of a SIMD register: the keystreams' growth (the parity rule as a small state
+// machine per lane), the gather and scatter of all lanes through their composed swirl tables,
+// the texts' interleaving, each lane's last swirl pass, the fold and the text mix. Two builds of
+// the same code: one for processors with AVX2 (32 lanes) and a portable one (16 lanes); the
+// faster one the processor runs is chosen once per process.
 #pragma once
+
+#include "SwirlPassLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,22 +58,37 @@ template <typename Index> struct LaneScatter {
     std::uint8_t* out;
 };
 
-// One swirl pass of a single text, done by transposing its matrix in tiles: `matrix` holds the
-// text (rows * columns + tail bytes) and `passed` the text after the pass. Both must have
-// LastPassPadding bytes to spare and `columnStore` LastPassColumnStore bytes.
+// One swirl pass of a single text, done in tiles of LastPassTile rows by one register's bytes:
+// `matrix` holds the text (rows * columns + tail bytes) and `passed` the text after the pass;
+// column j of the matrix stands in `columnStore` from j * LastPassColumnStride on. Both texts
+// must have LastPassPadding bytes to spare and `columnStore` LastPassColumnStore bytes.
 struct LastPass {
-    std::size_t rows;
-    std::size_t columns;
-    std::size_t tail;
-    std::size_t longShift;  // of the columns of rows + 1 bytes
-    std::size_t shortShift; // of the columns of rows bytes
+    SwirlPassLayout layout;
     std::uint8_t* matrix;
     std::uint8_t* columnStore;
     std::uint8_t* passed;
 };
 
-std::size_t LastPassPadding(std::size_t rows, std::size_t columns);
-std::size_t LastPassColumnStore(std::size_t rows, std::size_t columns);
+// Always inlined, as the kernels of both builds use them.
+inline constexpr std::size_t LastPassTile = 16; // rows of a tile
+inline constexpr std::size_t WidestLanes = 32;  // of any build
+[[gnu::always_inline]] constexpr std::size_t RoundUp(std::size_t n, std::size_t unit) {
+    return (n + unit - 1) / unit * unit;
+}
+// A column and its tail byte, to whole tiles.
+[[gnu::always_inline]] constexpr std::size_t LastPassColumnStride(std::size_t rows) {
+    return RoundUp(rows + 1, LastPassTile);
+}
+// The tiles reach past the matrix's last row and column.
+[[gnu::always_inline]] constexpr std::size_t LastPassPadding(std::size_t rows,
+                                                             std::size_t columns) {
+    return (RoundUp(rows, LastPassTile) - rows + 1) * columns + WidestLanes;
+}
+// A register's worth more than the columns, read and written past the last one.
+[[gnu::always_inline]] constexpr std::size_t LastPassColumnStore(std::size_t rows,
+                                                                 std::size_t columns) {
+    return RoundUp(columns, WidestLanes) * LastPassColumnStride(rows) + WidestLanes;
+}
 
 struct LaneKernels {
     std::size_t width; // lanes per register: 16 or 32

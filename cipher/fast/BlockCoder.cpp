@@ -1,7 +1,11 @@
 #include "BlockCoder.h"
 
+#include "ComposedPasswordSwirl.h"
 #include "Keystream.h"
+#include "LaneKernels.h"
+#include "PasswordTables.h"
 #include "SwirlPass.h"
+#include "SwirlTableStack.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,6 +13,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace kalvero {
 namespace {
@@ -39,12 +45,6 @@ std::uint8_t* LineAlignedAtLeast(ByteString& buffer, std::size_t size) {
     return data + (Line - reinterpret_cast<std::uintptr_t>(data) % Line) % Line;
 }
 
-LastPass MakeLastPass(const SwirlPassLayout& layout, std::uint8_t* matrix,
-                      std::uint8_t* columnStore, std::uint8_t* passed) {
-    return LastPass{layout.rows,       layout.columns, layout.tail, layout.longShift,
-                    layout.shortShift, matrix,         columnStore, passed};
-}
-
 // The kernel for the tables' position width.
 void Gather(const LaneKernels& kernels, const LaneGather<std::uint16_t>& job) {
     kernels.gather16(job);
@@ -61,7 +61,59 @@ void Scatter(const LaneKernels& kernels, const LaneScatter<std::uint32_t>& job) 
 
 } // namespace
 
-BlockCoder::TableStack BlockCoder::MakeTableStack(const PositionTable& passwordTable) {
+class BlockCoder::Lanes {
+  public:
+    explicit Lanes(std::shared_ptr<const PasswordTables> tables);
+
+    void CodeRun(bool encode, std::uint64_t firstNumber, std::span<const Block> blocks);
+
+  private:
+    using TableStack = std::variant<SwirlTableStack<std::uint16_t>, SwirlTableStack<std::uint32_t>>;
+    struct LengthTables {
+        std::unique_ptr<const ComposedPasswordSwirl> own; // when the run's set-up lacks the length
+        TableStack text;
+        TableStack stream; // the keystream's working stream, 4 * length + 21 bytes
+    };
+
+    // A stack of digit tables on the password's table, whichever its position width.
+    static TableStack MakeTableStack(const PositionTable& passwordTable);
+    LengthTables& TablesFor(std::size_t length);
+
+    // Blocks of one length and one digit count, at most one per lane.
+    void CodeLanes(bool encode, std::uint64_t firstNumber, std::span<const Block> blocks);
+    // keystreams_ := the keystreams of the first `count` lanes, lane l's at l * length.
+    template <typename Index>
+    void MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t count, std::size_t length);
+    // The blocks' own swirl and their keystreams added, or the reverse, all lanes together.
+    template <typename Index>
+    void MixLanes(bool encode, SwirlTableStack<Index>& text, std::span<const Block> blocks);
+    // The tables of the digit prefixes of the first `count` lanes, one per run of lanes that
+    // share it, each in its own slot of the stack; groups[l]: lane l's table.
+    template <typename Index>
+    std::size_t PrefixTables(SwirlTableStack<Index>& stack, std::size_t count, const Index** tables,
+                             std::uint8_t* groups);
+    // The last digit's pass of every lane over `length` bytes into lastPasses_, and the column
+    // store they need; gives the padding they need.
+    std::size_t LastPasses(std::size_t count, std::size_t length);
+    // The lane's matrix after its last pass: the matrix itself when the pass moves nothing,
+    // else passed_.
+    const std::uint8_t* AfterLastPass(std::size_t lane, std::uint8_t* matrix);
+
+    const LaneKernels& kernels_;
+    std::shared_ptr<const PasswordTables> password_;
+    std::vector<LengthTables> tables_; // the most recently used last
+    std::size_t digitCount_ = 0;
+    std::vector<char> laneDigits_;            // the digits of lane l at l * digitCount_
+    ByteString rows_;                         // the grown streams, then the texts as rows of lanes
+    ByteString gathered_;                     // each lane's swirled stream, then its swirled text
+    std::vector<SwirlPassLayout> lastPasses_; // of each lane's stream, then of its text
+    ByteString columnStore_;
+    ByteString passed_;
+    ByteString keystreams_;
+};
+
+BlockCoder::Lanes::TableStack
+BlockCoder::Lanes::MakeTableStack(const PositionTable& passwordTable) {
     return std::visit(
         [](const auto& table) -> TableStack {
             return SwirlTableStack<typename std::decay_t<decltype(table)>::value_type>(table);
@@ -69,18 +121,14 @@ BlockCoder::TableStack BlockCoder::MakeTableStack(const PositionTable& passwordT
         passwordTable);
 }
 
-BlockCoder::BlockCoder(std::shared_ptr<const PasswordTables> tables)
+BlockCoder::Lanes::Lanes(std::shared_ptr<const PasswordTables> tables)
     : kernels_(ChosenLaneKernels()), password_(std::move(tables)) {
     if (!password_) {
         throw std::invalid_argument("BlockCoder needs the password tables of its run");
     }
 }
 
-BlockCoder::BlockCoder(ByteString password)
-    : BlockCoder(std::make_shared<const PasswordTables>(std::move(password),
-                                                        std::span<const std::size_t>{})) {}
-
-BlockCoder::LengthTables& BlockCoder::TablesFor(std::size_t length) {
+BlockCoder::Lanes::LengthTables& BlockCoder::Lanes::TablesFor(std::size_t length) {
     const auto found = std::find_if(tables_.begin(), tables_.end(), [length](const auto& t) {
         return std::visit([](const auto& stack) { return stack.Length(); }, t.text) == length;
     });
@@ -104,8 +152,8 @@ BlockCoder::LengthTables& BlockCoder::TablesFor(std::size_t length) {
 }
 
 template <typename Index>
-std::size_t BlockCoder::PrefixTables(SwirlTableStack<Index>& stack, std::size_t count,
-                                     const Index** tables, std::uint8_t* groups) {
+std::size_t BlockCoder::Lanes::PrefixTables(SwirlTableStack<Index>& stack, std::size_t count,
+                                            const Index** tables, std::uint8_t* groups) {
     const std::size_t prefixLength = digitCount_ - 1;
     std::size_t tableCount = 0;
     for (std::size_t lane = 0; lane < kernels_.width; ++lane) {
@@ -121,7 +169,7 @@ std::size_t BlockCoder::PrefixTables(SwirlTableStack<Index>& stack, std::size_t 
     return tableCount;
 }
 
-std::size_t BlockCoder::LastPasses(std::size_t count, std::size_t length) {
+std::size_t BlockCoder::Lanes::LastPasses(std::size_t count, std::size_t length) {
     std::size_t padding = 0;
     std::size_t columnStore = 0;
     lastPasses_.resize(count);
@@ -138,18 +186,18 @@ std::size_t BlockCoder::LastPasses(std::size_t count, std::size_t length) {
     return padding;
 }
 
-const std::uint8_t* BlockCoder::AfterLastPass(std::size_t lane, std::uint8_t* matrix) {
+const std::uint8_t* BlockCoder::Lanes::AfterLastPass(std::size_t lane, std::uint8_t* matrix) {
     const SwirlPassLayout& last = lastPasses_[lane];
     if (IsIdentity(last)) {
         return matrix;
     }
-    kernels_.applyLastPass(MakeLastPass(last, matrix, columnStore_.data(), passed_.data()));
+    kernels_.applyLastPass(LastPass{last, matrix, columnStore_.data(), passed_.data()});
     return passed_.data();
 }
 
 template <typename Index>
-void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t count,
-                                std::size_t length) {
+void BlockCoder::Lanes::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t count,
+                                       std::size_t length) {
     const std::size_t width = kernels_.width;
     const ByteString& password = password_->Password();
     const std::size_t keyLength = password.size() + digitCount_;
@@ -181,8 +229,8 @@ void BlockCoder::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t coun
 }
 
 template <typename Index>
-void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
-                          std::span<const Block> blocks) {
+void BlockCoder::Lanes::MixLanes(bool encode, SwirlTableStack<Index>& text,
+                                 std::span<const Block> blocks) {
     const std::size_t width = kernels_.width;
     const std::size_t count = blocks.size();
     const std::size_t length = blocks.front().text.size();
@@ -222,8 +270,7 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
             const std::uint8_t* const keystream = keystreams_.data() + lane * length;
             kernels_.subtract(in[lane], keystream, length, passed);
             if (!identity) {
-                kernels_.undoLastPass(
-                    MakeLastPass(last, matrices[lane], columnStore_.data(), passed));
+                kernels_.undoLastPass(LastPass{last, matrices[lane], columnStore_.data(), passed});
             }
         }
         kernels_.interleave(LaneTexts{matrices, nullptr, count, length, rows});
@@ -233,7 +280,8 @@ void BlockCoder::MixLanes(bool encode, SwirlTableStack<Index>& text,
     }
 }
 
-void BlockCoder::CodeLanes(bool encode, std::uint64_t firstNumber, std::span<const Block> blocks) {
+void BlockCoder::Lanes::CodeLanes(bool encode, std::uint64_t firstNumber,
+                                  std::span<const Block> blocks) {
     const std::size_t width = kernels_.width;
     digitCount_ = DigitCount(firstNumber);
     laneDigits_.resize(width * digitCount_);
@@ -249,7 +297,8 @@ void BlockCoder::CodeLanes(bool encode, std::uint64_t firstNumber, std::span<con
     std::visit([&](auto& text) { MixLanes(encode, text, blocks); }, tables.text);
 }
 
-void BlockCoder::CodeRun(bool encode, std::uint64_t firstNumber, std::span<const Block> blocks) {
+void BlockCoder::Lanes::CodeRun(bool encode, std::uint64_t firstNumber,
+                                std::span<const Block> blocks) {
     if (firstNumber == 0) {
         throw std::invalid_argument("block numbers count from 1");
     }
@@ -286,24 +335,35 @@ void BlockCoder::CodeRun(bool encode, std::uint64_t firstNumber, std::span<const
     }
 }
 
+BlockCoder::BlockCoder(std::shared_ptr<const PasswordTables> tables)
+    : lanes_(std::make_unique<Lanes>(std::move(tables))) {}
+
+BlockCoder::BlockCoder(ByteString password)
+    : BlockCoder(std::make_shared<const PasswordTables>(std::move(password),
+                                                        std::span<const std::size_t>{})) {}
+
+BlockCoder::~BlockCoder() = default;
+BlockCoder::BlockCoder(BlockCoder&&) noexcept = default;
+BlockCoder& BlockCoder::operator=(BlockCoder&&) noexcept = default;
+
 void BlockCoder::Encode(std::uint64_t blockNumber, std::span<const std::uint8_t> text,
                         std::span<std::uint8_t> out) {
     const Block block{text, out};
-    CodeRun(true, blockNumber, std::span(&block, 1));
+    lanes_->CodeRun(true, blockNumber, std::span(&block, 1));
 }
 
 void BlockCoder::Decode(std::uint64_t blockNumber, std::span<const std::uint8_t> text,
                         std::span<std::uint8_t> out) {
     const Block block{text, out};
-    CodeRun(false, blockNumber, std::span(&block, 1));
+    lanes_->CodeRun(false, blockNumber, std::span(&block, 1));
 }
 
 void BlockCoder::EncodeRun(std::uint64_t firstNumber, std::span<const Block> blocks) {
-    CodeRun(true, firstNumber, blocks);
+    lanes_->CodeRun(true, firstNumber, blocks);
 }
 
 void BlockCoder::DecodeRun(std::uint64_t firstNumber, std::span<const Block> blocks) {
-    CodeRun(false, firstNumber, blocks);
+    lanes_->CodeRun(false, firstNumber, blocks);
 }
 
 } // namespace kalvero

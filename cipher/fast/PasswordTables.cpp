@@ -1,7 +1,8 @@
 #include "PasswordTables.h"
 
+#include "ComposedPasswordSwirl.h"
 #include "SwirlPass.h"
-#include "SwirlPassTiles.h"
+#include "TableSwirlPass.h"
 
 #include <algorithm>
 #include <future>
@@ -23,7 +24,7 @@ void AppendPasses(std::vector<Index>& table, std::span<const std::uint8_t> keyBy
     for (const std::uint8_t keyByte : keyBytes) {
         const SwirlPassLayout layout = MakeSwirlPassLayout(table.size(), keyByte + 1);
         if (!IsIdentity(layout)) {
-            ApplySwirlPassByTiles(layout, table.data(), next.data(), columns);
+            ApplySwirlPassBySquares(layout, table.data(), next.data(), columns);
             table.swap(next);
         }
     }
@@ -102,6 +103,8 @@ PasswordTables::PasswordTables(ByteString password, std::span<const std::size_t>
         }
     }
 }
+
+PasswordTables::~PasswordTables() = default;
 
 const ComposedPasswordSwirl* PasswordTables::Find(std::size_t length) const {
     const auto found = std::find_if(lengths_.begin(), lengths_.end(), [length](const auto& tables) {

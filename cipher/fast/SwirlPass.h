@@ -2,40 +2,15 @@
 // bytes when coding, position tables when composing the passes of a key.
 #pragma once
 
+#include "SwirlPassLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace kalvero {
 
-// The matrix of one pass and the rotation amounts of its longer (R + 1) and shorter (R) columns.
-struct SwirlPassLayout {
-    std::size_t rows = 0;    // R
-    std::size_t columns = 0; // C
-    std::size_t tail = 0;    // T
-    std::size_t longShift = 0;
-    std::size_t shortShift = 0;
-};
-
 // The layout for a text of `length` bytes (>= 1) under pass value `passValue` (key byte + 1).
 SwirlPassLayout MakeSwirlPassLayout(std::size_t length, std::int32_t passValue);
-
-// A single row leaves every column one element long: the pass moves nothing.
-inline bool IsIdentity(const SwirlPassLayout& layout) {
-    return layout.rows == 1;
-}
-
-// The height of column j and the row at which its output starts. Odd-numbered columns (j even)
-// turn right, even-numbered ones left.
-struct SwirlColumn {
-    std::size_t height;
-    std::size_t firstRow;
-};
-inline SwirlColumn SwirlColumnOf(const SwirlPassLayout& layout, std::size_t j) {
-    const bool longColumn = j < layout.tail;
-    const std::size_t height = longColumn ? layout.rows + 1 : layout.rows;
-    const std::size_t shift = longColumn ? layout.longShift : layout.shortShift;
-    return {height, (j % 2 == 0) ? (shift == 0 ? 0 : height - shift) : shift};
-}
 
 // Walks the pass column by column: visit(k, i) for output position k taking input position i,
 // k rising from 0. Column j holds input positions j, C + j, 2C + j, ...; the rotation only picks

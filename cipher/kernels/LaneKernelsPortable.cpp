@@ -1,5 +1,5 @@
 // The portable build of the lane kernels: 16 lanes, as wide as the baseline of most targets.
-#include "KeystreamLanesBody.h"
+#include "LaneKernelsOfWidth.h"
 
 namespace kalvero {
 

@@ -1,9 +1,9 @@
-// The kernels of KeystreamLanes for one register width, compiled once per build (portable and
-// AVX2). Everything here has internal linkage and calls no library template: no code of the
-// AVX2 build may end up shared with the portable one.
+// The lane kernels for one register width, compiled once per build (portable and AVX2). Everything
+// here has internal linkage and calls no library template: no code of the AVX2 build may end up
+// shared with the portable one.
 #pragma once
 
-#include "KeystreamLanes.h"
+#include "LaneKernels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,9 +68,9 @@ template <std::size_t Width>
     }
 }
 
-// Transposes Width rows of Width bytes from `rows`, using `spare` as well; gives the array that
-// holds the result. Each group of 16 rows is transposed block by block; two groups (32 lanes)
-// then swap their off-diagonal blocks.
+// Transposes the square of Width rows of Width bytes in `rows`, using `spare` as well; gives the
+// array that holds the result. Each group of 16 rows is transposed block by block; two groups (32
+// lanes) then swap their off-diagonal blocks.
 template <std::size_t Width>
 [[gnu::always_inline]] inline Lanes<Width>* Transpose(Lanes<Width>* rows, Lanes<Width>* spare) {
     static_assert(Width == 16 || Width == 32);
@@ -151,7 +151,7 @@ template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
 // Tables > 0: as many tables as that, known when compiled, so that their pointers and masks
 // stay in registers; 0: job.tableCount of them.
 template <std::size_t Width, typename Index, std::size_t Tables>
-void GatherTiles(const LaneGather<Index>& job) {
+void GatherSquares(const LaneGather<Index>& job) {
     using V = Lanes<Width>;
     const std::uint8_t* const cut = job.cut;
     const std::size_t length = job.length;
@@ -167,7 +167,7 @@ void GatherTiles(const LaneGather<Index>& job) {
             masks[t][lane] = job.groups[lane] == t ? 0xff : 0;
         }
     }
-    V tile[Width] = {};
+    V square[Width] = {};
     V spare[Width];
     for (std::size_t i = 0; i < length; i += Width) {
         const std::size_t count = length - i < Width ? length - i : Width;
@@ -177,9 +177,9 @@ void GatherTiles(const LaneGather<Index>& job) {
                 const V other = Load<Width>(cut + std::size_t{tables[t][i + r]} * Width);
                 row = (row & ~masks[t]) | (other & masks[t]);
             }
-            tile[r] = row;
+            square[r] = row;
         }
-        const V* const lanes = Transpose<Width>(tile, spare);
+        const V* const lanes = Transpose<Width>(square, spare);
         for (std::size_t lane = 0; lane < usedLanes; ++lane) {
             Store<Width>(out + lane * outStride + i, lanes[lane]);
         }
@@ -190,15 +190,15 @@ void GatherTiles(const LaneGather<Index>& job) {
 template <std::size_t Width, typename Index> void GatherLanes(const LaneGather<Index>& job) {
     switch (job.tableCount) {
     case 1:
-        return GatherTiles<Width, Index, 1>(job);
+        return GatherSquares<Width, Index, 1>(job);
     case 2:
-        return GatherTiles<Width, Index, 2>(job);
+        return GatherSquares<Width, Index, 2>(job);
     case 3:
-        return GatherTiles<Width, Index, 3>(job);
+        return GatherSquares<Width, Index, 3>(job);
     case 4:
-        return GatherTiles<Width, Index, 4>(job);
+        return GatherSquares<Width, Index, 4>(job);
     default:
-        return GatherTiles<Width, Index, 0>(job);
+        return GatherSquares<Width, Index, 0>(job);
     }
 }
 
@@ -208,14 +208,14 @@ template <std::size_t Width> void InterleaveLanes(const LaneTexts& job) {
     for (std::size_t lane = 0; lane < Width; ++lane) {
         lanes[lane] = job.from[lane < job.usedLanes ? lane : 0];
     }
-    V tile[Width];
+    V square[Width];
     V spare[Width];
     std::size_t i = 0;
     for (; i + Width <= job.length; i += Width) {
         for (std::size_t lane = 0; lane < Width; ++lane) {
-            tile[lane] = Load<Width>(lanes[lane] + i);
+            square[lane] = Load<Width>(lanes[lane] + i);
         }
-        const V* const rows = Transpose<Width>(tile, spare);
+        const V* const rows = Transpose<Width>(square, spare);
         for (std::size_t r = 0; r < Width; ++r) {
             Store<Width>(job.rows + (i + r) * Width, rows[r]);
         }
@@ -229,14 +229,14 @@ template <std::size_t Width> void InterleaveLanes(const LaneTexts& job) {
 
 template <std::size_t Width> void DeinterleaveLanes(const LaneTexts& job) {
     using V = Lanes<Width>;
-    V tile[Width];
+    V square[Width];
     V spare[Width];
     std::size_t i = 0;
     for (; i + Width <= job.length; i += Width) {
         for (std::size_t r = 0; r < Width; ++r) {
-            tile[r] = Load<Width>(job.rows + (i + r) * Width);
+            square[r] = Load<Width>(job.rows + (i + r) * Width);
         }
-        const V* const lanes = Transpose<Width>(tile, spare);
+        const V* const lanes = Transpose<Width>(square, spare);
         for (std::size_t lane = 0; lane < job.usedLanes; ++lane) {
             Store<Width>(job.to[lane] + i, lanes[lane]);
         }
@@ -268,40 +268,23 @@ template <std::size_t Width, typename Index> void ScatterLanes(const LaneScatter
     }
 }
 
-constexpr std::size_t Tile = 16;
-
-constexpr std::size_t RoundUpToTile(std::size_t n) {
-    return (n + Tile - 1) / Tile * Tile;
-}
-
-// Column j of the pass's matrix stands at columnStore + j * ColumnStride, top to bottom.
-constexpr std::size_t ColumnStride(const LastPass& pass) {
-    return RoundUpToTile(pass.rows + 1);
-}
-
-// The row at which column j's output starts: odd-numbered columns (j even) turn right, the
-// others left.
-constexpr std::size_t FirstRow(const LastPass& pass, std::size_t j, std::size_t height) {
-    const std::size_t shift = j < pass.tail ? pass.longShift : pass.shortShift;
-    return j % 2 == 0 ? (shift == 0 ? 0 : height - shift) : shift;
-}
-
-// Tiles of Tile rows and Width columns, transposed 16 columns at a time: block b of row q of
-// the transposed tile is column 16 b + q.
+// Tiles of LastPassTile rows and Width columns, transposed 16 columns at a time: block b of row
+// q of the transposed tile is column 16 b + q.
 template <std::size_t Width> void MatrixToColumns(const LastPass& pass) {
-    const std::size_t stride = ColumnStride(pass);
-    Lanes<Width> tile[Tile];
-    Lanes<Width> spare[Tile];
-    for (std::size_t r0 = 0; r0 < pass.rows; r0 += Tile) {
-        for (std::size_t c0 = 0; c0 < pass.columns; c0 += Width) {
-            for (std::size_t q = 0; q < Tile; ++q) {
-                const std::uint8_t* const row = pass.matrix + (r0 + q) * pass.columns + c0;
+    const SwirlPassLayout& layout = pass.layout;
+    const std::size_t stride = LastPassColumnStride(layout.rows);
+    Lanes<Width> tile[LastPassTile];
+    Lanes<Width> spare[LastPassTile];
+    for (std::size_t r0 = 0; r0 < layout.rows; r0 += LastPassTile) {
+        for (std::size_t c0 = 0; c0 < layout.columns; c0 += Width) {
+            for (std::size_t q = 0; q < LastPassTile; ++q) {
+                const std::uint8_t* const row = pass.matrix + (r0 + q) * layout.columns + c0;
                 tile[q] = Load<Width>(row);
                 // Sixteen rows at a time are more streams than the processor follows.
-                __builtin_prefetch(row + Tile * pass.columns);
+                __builtin_prefetch(row + LastPassTile * layout.columns);
             }
             TransposeBlocks<Width>(tile, spare);
-            for (std::size_t q = 0; q < Tile; ++q) {
+            for (std::size_t q = 0; q < LastPassTile; ++q) {
                 for (std::size_t b = 0; b < Width / 16; ++b) {
                     std::memcpy(pass.columnStore + (c0 + 16 * b + q) * stride + r0,
                                 reinterpret_cast<const std::uint8_t*>(&tile[q]) + 16 * b, 16);
@@ -309,36 +292,37 @@ template <std::size_t Width> void MatrixToColumns(const LastPass& pass) {
             }
         }
     }
-    const std::uint8_t* const tail = pass.matrix + pass.rows * pass.columns;
-    for (std::size_t j = 0; j < pass.tail; ++j) {
-        pass.columnStore[j * stride + pass.rows] = tail[j];
+    const std::uint8_t* const tail = pass.matrix + layout.rows * layout.columns;
+    for (std::size_t j = 0; j < layout.tail; ++j) {
+        pass.columnStore[j * stride + layout.rows] = tail[j];
     }
 }
 
 template <std::size_t Width> void ColumnsToMatrix(const LastPass& pass) {
-    const std::size_t stride = ColumnStride(pass);
-    Lanes<Width> tile[Tile];
-    Lanes<Width> spare[Tile];
-    for (std::size_t r0 = 0; r0 < pass.rows; r0 += Tile) {
+    const SwirlPassLayout& layout = pass.layout;
+    const std::size_t stride = LastPassColumnStride(layout.rows);
+    Lanes<Width> tile[LastPassTile];
+    Lanes<Width> spare[LastPassTile];
+    for (std::size_t r0 = 0; r0 < layout.rows; r0 += LastPassTile) {
         // Right to left: a tile past the last column spills into the next row's first bytes,
         // which the first tile of the row then writes.
-        for (std::size_t c0 = (pass.columns + Width - 1) / Width * Width; c0 > 0;) {
+        for (std::size_t c0 = (layout.columns + Width - 1) / Width * Width; c0 > 0;) {
             c0 -= Width;
-            for (std::size_t q = 0; q < Tile; ++q) {
+            for (std::size_t q = 0; q < LastPassTile; ++q) {
                 for (std::size_t b = 0; b < Width / 16; ++b) {
                     std::memcpy(reinterpret_cast<std::uint8_t*>(&tile[q]) + 16 * b,
                                 pass.columnStore + (c0 + 16 * b + q) * stride + r0, 16);
                 }
             }
             TransposeBlocks<Width>(tile, spare);
-            for (std::size_t q = 0; q < Tile; ++q) {
-                Store<Width>(pass.matrix + (r0 + q) * pass.columns + c0, tile[q]);
+            for (std::size_t q = 0; q < LastPassTile; ++q) {
+                Store<Width>(pass.matrix + (r0 + q) * layout.columns + c0, tile[q]);
             }
         }
     }
-    std::uint8_t* const tail = pass.matrix + pass.rows * pass.columns;
-    for (std::size_t j = 0; j < pass.tail; ++j) {
-        tail[j] = pass.columnStore[j * stride + pass.rows];
+    std::uint8_t* const tail = pass.matrix + layout.rows * layout.columns;
+    for (std::size_t j = 0; j < layout.tail; ++j) {
+        tail[j] = pass.columnStore[j * stride + layout.rows];
     }
 }
 
@@ -355,11 +339,11 @@ void CopyOverlong(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
 // writes past its end are written over by the next.
 template <std::size_t Width> void ApplyLastPass(const LastPass& pass) {
     MatrixToColumns<Width>(pass);
-    const std::size_t stride = ColumnStride(pass);
+    const SwirlPassLayout& layout = pass.layout;
+    const std::size_t stride = LastPassColumnStride(layout.rows);
     std::uint8_t* out = pass.passed;
-    for (std::size_t j = 0; j < pass.columns; ++j) {
-        const std::size_t height = j < pass.tail ? pass.rows + 1 : pass.rows;
-        const std::size_t first = FirstRow(pass, j, height);
+    for (std::size_t j = 0; j < layout.columns; ++j) {
+        const auto [height, first] = SwirlColumnOf(layout, j);
         const std::uint8_t* const column = pass.columnStore + j * stride;
         CopyOverlong<Width>(out, column + first, height - first);
         CopyOverlong<Width>(out + height - first, column, first);
@@ -370,11 +354,11 @@ template <std::size_t Width> void ApplyLastPass(const LastPass& pass) {
 // The top of each column first, then the part from `first` on, over what that wrote past its
 // end; the next column then writes over what this one wrote past its bottom.
 template <std::size_t Width> void UndoLastPass(const LastPass& pass) {
-    const std::size_t stride = ColumnStride(pass);
+    const SwirlPassLayout& layout = pass.layout;
+    const std::size_t stride = LastPassColumnStride(layout.rows);
     const std::uint8_t* in = pass.passed;
-    for (std::size_t j = 0; j < pass.columns; ++j) {
-        const std::size_t height = j < pass.tail ? pass.rows + 1 : pass.rows;
-        const std::size_t first = FirstRow(pass, j, height);
+    for (std::size_t j = 0; j < layout.columns; ++j) {
+        const auto [height, first] = SwirlColumnOf(layout, j);
         std::uint8_t* const column = pass.columnStore + j * stride;
         CopyOverlong<Width>(column, in + height - first, first);
         CopyOverlong<Width>(column + first, in, height - first);

@@ -7,30 +7,21 @@
 #include "ByteString.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <span>
-#include <variant>
 #include <vector>
 
 namespace kalvero {
 
-// Positions of a text of some length; 16-bit where the length allows.
-using PositionTable = std::variant<std::vector<std::uint16_t>, std::vector<std::uint32_t>>;
-
-// The password's passes over a text of `length` bytes: position k of the swirled text takes
-// position table[k] of the text.
-struct ComposedPasswordSwirl {
-    std::size_t length = 0;
-    PositionTable text;   // over the text itself, `length` bytes
-    PositionTable stream; // over the keystream's working stream, 4 * length + 21 bytes
-};
+struct ComposedPasswordSwirl;
 
 class PasswordTables {
   public:
     // Composes the tables for every length in `lengths` (each at least 1), on up to `threads`
     // threads (at least 1). The password must not be empty; it is used as given.
     PasswordTables(ByteString password, std::span<const std::size_t> lengths, unsigned threads = 1);
+    ~PasswordTables();
+    PasswordTables(const PasswordTables&) = delete;
+    PasswordTables& operator=(const PasswordTables&) = delete;
 
     const ByteString& Password() const { return password_; }
 
@@ -42,9 +33,5 @@ class PasswordTables {
     ByteString password_;
     std::vector<ComposedPasswordSwirl> lengths_;
 };
-
-// The password's passes over `length` bytes (at least 1), composed on up to `threads` threads.
-ComposedPasswordSwirl ComposePasswordSwirl(std::span<const std::uint8_t> password,
-                                           std::size_t length, unsigned threads);
 
 } // namespace kalvero

@@ -1,7 +1,7 @@
 #include "SwirlTableStack.h"
 
 #include "SwirlPass.h"
-#include "SwirlPassTiles.h"
+#include "TableSwirlPass.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ void ApplyDigit(const std::vector<Index>& from, char digit, std::vector<Index>& 
     if (IsIdentity(layout)) {
         std::copy(from.begin(), from.end(), to.begin());
     } else {
-        ApplySwirlPassByTiles(layout, from.data(), to.data(), columns);
+        ApplySwirlPassBySquares(layout, from.data(), to.data(), columns);
     }
 }
 

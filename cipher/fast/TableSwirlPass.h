@@ -1,0 +1,23 @@
+// One swirl pass over a position table by transposing squares of it: the moves of
+// ApplySwirlPass, several positions to a register, for the tables a run composes.
+#pragma once
+
+#include "SwirlPass.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kalvero {
+
+// target[k] = source[i] for every move of the pass, as ApplySwirlPass gives; `columns` is
+// scratch, resized as needed.
+template <typename Index>
+void ApplySwirlPassBySquares(const SwirlPassLayout& layout, const Index* source, Index* target,
+                             std::vector<Index>& columns);
+
+extern template void ApplySwirlPassBySquares(const SwirlPassLayout&, const std::uint16_t*,
+                                             std::uint16_t*, std::vector<std::uint16_t>&);
+extern template void ApplySwirlPassBySquares(const SwirlPassLayout&, const std::uint32_t*,
+                                             std::uint32_t*, std::vector<std::uint32_t>&);
+
+} // namespace kalvero
