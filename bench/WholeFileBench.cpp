@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -62,7 +63,10 @@ void CodeWholeFile(benchmark::State& state, Direction direction, unsigned thread
         state.ResumeTiming();
         BlockFileCodec codec;
         codec.OpenInput(Files().input);
-        codec.CreateOutput(Files().output);
+        // Written where it is, as to standard output: the flush of a new file would time the disk.
+        codec.AdoptOutput(
+            ::open(Files().output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+            Files().output);
         if (codec.RunBlocks(direction, password, observer, threads) != RunOutcome::Complete) {
             state.SkipWithError("the output was cut short");
             break;

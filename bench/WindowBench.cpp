@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         const double codec = Best(runs, output, [&] {
             BlockFileCodec codec;
             codec.OpenInput(input);
-            codec.CreateOutput(output, OutputMode::ReplaceAtEnd); // flushed and put in place too
+            codec.CreateOutput(output); // flushed and put in place too
             (void)codec.RunBlocks(Direction::Encode, ToByteString(Password), observer);
         });
         std::cout << codec << '\n';

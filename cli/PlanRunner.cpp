@@ -3,10 +3,9 @@
 #include "BlockFileCodec.h"
 #include "ErrorText.h"
 #include "FileError.h"
-#include "FileSystem.h"
 #include "KalveroCli.h"
 #include "Messages.h"
-#include "OutputPlace.h"
+#include "OutputRules.h"
 #include "PasswordEncoding.h"
 #include "PasswordSource.h"
 #include "ProgressLine.h"
@@ -59,8 +58,7 @@ Overwrite MayOverwrite(const std::string& output, bool force, ProgressLine* prog
     if (force) {
         return Overwrite::Allowed;
     }
-    PosixFileSystem files;
-    if (output == "-" || !OutputExists(files, output)) {
+    if (output == "-" || !OutputNeedsConsent(output)) {
         return Overwrite::Free;
     }
     std::optional<Terminal> terminal = Terminal::Open();
@@ -108,15 +106,6 @@ int OwnCopy(int descriptor, const char* name) {
     return copy;
 }
 
-// Nothing or a regular file under the name: a file of our own comes into being there, is
-// flushed to disk before it is kept, and opens without waiting. Opening a FIFO waits for its
-// reader, and that wait must stay open to Ctrl-C: signals are held back only while a file of
-// our own may come into being unregistered.
-bool IsRegularOrNew(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
-}
-
 // Whether `path` is the terminal standard error shows, by its own name or as /dev/tty. Only
 // looked up, not opened: opening some devices has effects of its own.
 bool NamesTheErrorTerminal(const std::string& path) {
@@ -160,37 +149,36 @@ int CodeFile(const FileRun& run, const ByteString& password, ProgressLine& progr
         } else {
             codec.OpenInput(run.input);
         }
-        const bool ownFile = run.output != "-" && IsRegularOrNew(run.output);
         if (run.output == "-") {
             codec.AdoptOutput(OwnCopy(STDOUT_FILENO, StandardOutputName), StandardOutputName);
         } else {
-            std::optional<SignalsHeldBack> held;
-            if (ownFile) {
-                held.emplace();
-            }
+            OutputRules rules;
+            rules.existing = run.existing;
             // A decoded file may go to a terminal by name as it may by "-".
-            codec.CreateOutput(run.output, OutputMode::ReplaceAtEnd, run.existing,
-                               FifoReader::WaitFor,
-                               run.direction == Direction::Decode ? TerminalOutput::Allow
-                                                                  : TerminalOutput::Refuse);
-            if (const std::optional<TemporaryName> temporary = codec.TemporaryOutput()) {
-                cleanup.RegisterTemporaryFile(temporary->folder, temporary->name);
-            }
+            rules.terminal =
+                run.direction == Direction::Decode ? TerminalOutput::Allow : TerminalOutput::Refuse;
+            // A signal removes a hidden name the new file has.
+            rules.hiddenName = [&cleanup](const std::optional<TemporaryName>& name) {
+                if (name) {
+                    cleanup.RegisterTemporaryFile(name->folder, name->name);
+                } else {
+                    cleanup.ForgetTemporaryFile();
+                }
+            };
+            codec.CreateOutput(run.output, rules);
         }
 
-        progress.BeginFile(codec.FileSize(), ownFile);
+        // A new file of our own is flushed to the disk before it is kept.
+        progress.BeginFile(codec.FileSize(), !codec.OutputWrittenDirectly());
         const RunOutcome outcome = codec.RunBlocks(run.direction, password, progress,
                                                    UsefulThreads(run.threads, codec.FileSize()));
         progress.EndFile();
-        // After the rename the hidden name is gone; a late signal's unlink then finds nothing.
-        cleanup.ForgetTemporaryFile();
         if (outcome == RunOutcome::Incomplete) {
             progress.Clear();
             return Fail(ExitFileError, IncompleteOutputText(outputName));
         }
         return ExitDone;
     } catch (const FileError& error) {
-        cleanup.ForgetTemporaryFile();
         progress.Clear();
         if (error.Operation() == FileOperation::Changed) {
             return Fail(ExitFileError,

@@ -1,5 +1,7 @@
 #include "SignalCleanup.h"
 
+#include "SignalsHeld.h"
+
 #include <algorithm>
 #include <climits>
 #include <csignal>
@@ -116,7 +118,7 @@ void SignalCleanup::RegisterTemporaryFile(int folder, const std::string& name) {
     if (name.size() >= sizeof registrations.temporaryName) {
         throw std::invalid_argument("temporary file name too long");
     }
-    const SignalsHeldBack held;
+    const SignalsHeld held;
     registrations.temporaryFolder = folder;
     std::memcpy(registrations.temporaryName, name.data(), name.size());
     registrations.temporaryName[name.size()] = '\0';
@@ -128,7 +130,7 @@ void SignalCleanup::ForgetTemporaryFile() {
 }
 
 void SignalCleanup::RegisterTerminal(int descriptor, const termios& saved) {
-    const SignalsHeldBack held;
+    const SignalsHeld held;
     registrations.terminal = descriptor;
     registrations.savedTerminal = saved;
     registrations.hasTerminal = 1;
@@ -142,15 +144,6 @@ void SignalCleanup::SetProgressLineShown(bool shown, std::size_t blanks) {
     registrations.progressLineBlanks =
         static_cast<sig_atomic_t>(std::min<std::size_t>(blanks, 4096));
     registrations.progressLineShown = shown ? 1 : 0;
-}
-
-SignalsHeldBack::SignalsHeldBack() {
-    const sigset_t set = HandledSet();
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-}
-
-SignalsHeldBack::~SignalsHeldBack() {
-    sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 } // namespace kalvero

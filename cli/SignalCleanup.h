@@ -32,17 +32,4 @@ class SignalCleanup {
     void SetProgressLineShown(bool shown, std::size_t blanks = 0);
 };
 
-// Holds the signals of SignalCleanup back for its lifetime, so that a file and its registration
-// come into being together; a signal that arrives meanwhile is handled when it ends.
-class SignalsHeldBack {
-  public:
-    SignalsHeldBack();
-    ~SignalsHeldBack();
-    SignalsHeldBack(const SignalsHeldBack&) = delete;
-    SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
-
-  private:
-    sigset_t previous_;
-};
-
 } // namespace kalvero

@@ -6,9 +6,8 @@
 #include "BlockWorkers.h"
 #include "ByteFile.h"
 #include "FileSystem.h"
-#include "OutputPlace.h"
+#include "Output.h"
 #include "PasswordTables.h"
-#include "ReplacementFile.h"
 #include "RunError.h"
 
 #include <algorithm>
@@ -39,10 +38,6 @@ void RefuseNoFile(const struct stat& status, const std::string& path) {
     if (IsNoFileToRead(status)) {
         throw FileError(FileOperation::Open, path, S_ISSOCK(status.st_mode) ? EINVAL : ENODEV);
     }
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Files of /proc, /sys and their kind are made as they are read: their size says 0 or a page,
@@ -97,9 +92,7 @@ struct BlockFileCodec::RunState {
     FileSystem& files;
     ByteFile input;
     struct stat inputStatus {};
-    ByteFile output;                              // Direct
-    std::unique_ptr<ReplacementFile> replacement; // ReplaceAtEnd
-    bool outputDirect = false;                    // kept after the files are closed
+    std::optional<Output> output; // the last one opened, kept once closed
     RunTally tally;
 
     // A new output may show no more than the input does; a stream's bits say nothing.
@@ -107,13 +100,15 @@ struct BlockFileCodec::RunState {
         return input.IsOpen() && S_ISREG(inputStatus.st_mode) ? inputStatus.st_mode & 0777 : 0666;
     }
 
-    bool InputIs(const struct stat& status) const {
-        return input.IsOpen() && (S_ISREG(inputStatus.st_mode) || S_ISBLK(inputStatus.st_mode)) &&
-               SameFile(status, inputStatus);
+    // The input, when it is a file that an output could be too.
+    std::optional<struct stat> InputFile() const {
+        if (input.IsOpen() && (S_ISREG(inputStatus.st_mode) || S_ISBLK(inputStatus.st_mode))) {
+            return inputStatus;
+        }
+        return std::nullopt;
     }
 
-    bool OutputOpen() const { return output.IsOpen() || replacement != nullptr; }
-    ByteFile& Output() { return replacement ? replacement->File() : output; }
+    bool OutputOpen() const { return output && output->IsOpen(); }
 
     void TakeInput(ByteFile file, bool refuseNoFile) {
         CloseQuietly();
@@ -148,13 +143,11 @@ struct BlockFileCodec::RunState {
     RunOutcome Finish(const RunError& error) {
         const RunOutcome outcome = error.Outcome(); // throws the run's file error
         input.Close();
-        if (replacement) {
-            if (outcome == RunOutcome::Complete) {
-                replacement->Commit();
-            }
-            replacement.reset();
+        // An output written directly keeps what was written all the same.
+        if (outcome == RunOutcome::Complete || output->WrittenDirectly()) {
+            output->Keep();
         } else {
-            output.Close();
+            output->Discard();
         }
         return outcome;
     }
@@ -164,11 +157,9 @@ struct BlockFileCodec::RunState {
             input.Close();
         } catch (const FileError&) {
         }
-        try {
-            output.Close();
-        } catch (const FileError&) {
+        if (output) {
+            output->Discard(); // removes a new file not kept
         }
-        replacement.reset(); // removes its temporary file
     }
 };
 
@@ -199,59 +190,16 @@ void BlockFileCodec::AdoptInput(int descriptor, const std::string& name) {
     state_->TakeInput(ByteFile(state_->files, descriptor, name), false); // any stream
 }
 
-void BlockFileCodec::CreateOutput(const std::string& path, OutputMode mode, ExistingOutput existing,
-                                  FifoReader reader, TerminalOutput terminal) {
+void BlockFileCodec::CreateOutput(const std::string& path, const OutputRules& rules) {
     RunState& s = *state_;
-    s.outputDirect = false; // until something is opened to be written where it is
-    OutputPlace place = OutputPlace::Find(s.files, path);
-    const std::optional<struct stat> found = place.Existing();
-    if (found && existing == ExistingOutput::Refuse && NeedsConsent(*found)) {
-        throw FileError(FileOperation::Create, path, EEXIST);
-    }
-    const bool sameAsInput = found && s.InputIs(*found);
-    if (place.Replaceable() && (mode == OutputMode::ReplaceAtEnd || sameAsInput)) {
-        s.replacement = std::make_unique<ReplacementFile>(s.files, std::move(place), path,
-                                                          s.NewFileMode(), existing);
-        return;
-    }
-    // A device or a FIFO: written where it is. O_NOCTTY: a terminal must not become the
-    // process's controlling one.
-    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
-    if (!found && existing == ExistingOutput::Refuse) {
-        flags |= O_EXCL;
-    }
-    // Without a reader, a FIFO opened so fails at once (ENXIO) instead of waiting.
-    const bool noWait = reader == FifoReader::MustBeThere;
-    if (noWait) {
-        flags |= O_NONBLOCK;
-    }
-    const int descriptor = s.files.OpenAt(place.Folder(), place.Name(), flags, s.NewFileMode());
-    if (descriptor < 0) {
-        if (noWait && errno == ENXIO && found && S_ISFIFO(found->st_mode)) {
-            throw FileError(FileOperation::NoReader, path, 0);
-        }
-        throw FileError(FileOperation::Create, path, errno);
-    }
-    ByteFile output(s.files, descriptor, path);
-    if (noWait) {
-        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK); // writes wait
-    }
-    if (terminal == TerminalOutput::Refuse && ::isatty(descriptor) == 1) {
-        throw FileError(FileOperation::ToTerminal, path, 0);
-    }
-    s.output = std::move(output);
-    s.outputDirect = true;
+    s.output.reset(); // a failure must not answer for the last output
+    s.output = Output::Open(s.files, path, rules, s.NewFileMode());
 }
 
 void BlockFileCodec::AdoptOutput(int descriptor, const std::string& name) {
     RunState& s = *state_;
-    s.outputDirect = false;
-    ByteFile output(s.files, descriptor, name);
-    if (s.InputIs(output.Status())) {
-        throw FileError(FileOperation::SameAsInput, name, 0);
-    }
-    s.output = std::move(output);
-    s.outputDirect = true;
+    s.output.reset();
+    s.output = Output::Adopt(ByteFile(s.files, descriptor, name), s.InputFile());
 }
 
 RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& password,
@@ -268,7 +216,7 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
         BlockWorkers workers(threadCount, direction,
                              std::make_shared<const PasswordTables>(
                                  runPassword, BlockLengths(s.tally.fileSize), threadCount));
-        BatchWriter writer(s.Output(), s.replacement != nullptr, observer, direction,
+        BatchWriter writer(s.output->File(), !s.output->WrittenDirectly(), observer, direction,
                            runPassword.size(), s.tally, error, [&s] { s.CheckInputUnchanged(); });
         while (!writer.Done()) {
             while (workers.HasRoom() && reader.MayRead(workers.Idle())) {
@@ -287,7 +235,7 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
 }
 
 bool BlockFileCodec::OutputWrittenDirectly() const {
-    return state_->outputDirect;
+    return state_->output && state_->output->WrittenDirectly();
 }
 
 void BlockFileCodec::CloseFiles() {
@@ -296,13 +244,6 @@ void BlockFileCodec::CloseFiles() {
 
 std::int64_t BlockFileCodec::FileSize() const {
     return state_->tally.fileSize;
-}
-
-std::optional<TemporaryName> BlockFileCodec::TemporaryOutput() const {
-    if (!state_->replacement) {
-        return std::nullopt;
-    }
-    return state_->replacement->Temporary();
 }
 
 const ByteString& BlockFileCodec::SourceText() const {

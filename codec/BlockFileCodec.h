@@ -6,7 +6,7 @@
 #include "CodecObserver.h"
 #include "DefaultPassword.h"
 #include "FileError.h"
-#include "ReplacementFile.h"
+#include "OutputRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,22 +28,6 @@ unsigned ThreadCount(unsigned threads);
 // not depend on the size of the file.
 std::size_t BlocksInFlight(unsigned threads);
 
-// Direct: the output is created (or emptied) at once and written in place; after a failure it
-// keeps what was written. ReplaceAtEnd: the run writes a new file beside the output and puts it
-// in the output's place only when the run is complete, so a failed run leaves no partial file
-// and the old one unharmed. An output that is the input itself is always replaced at the end;
-// an existing output that is no regular file (a device, a FIFO) is always written directly.
-enum class OutputMode { Direct, ReplaceAtEnd };
-
-// WaitFor: opening a FIFO as the output waits until a reader opens it (a signal still ends the
-// wait). MustBeThere: a FIFO without a reader is refused at once with FileError(NoReader), for
-// a front end that cannot wait, such as a window whose events would stop.
-enum class FifoReader { WaitFor, MustBeThere };
-
-// Refuse: a terminal as the output is refused with FileError(ToTerminal), as coded bytes would
-// garble it. Allow: for decoded text, which is worth reading there.
-enum class TerminalOutput { Refuse, Allow };
-
 class FileSystem; // the byte-file access layer; tests pass one that injects faults
 
 class BlockFileCodec {
@@ -60,16 +44,13 @@ class BlockFileCodec {
     // Takes over an open descriptor as the input (standard input); `name` names it in messages.
     // Its size is known only if it is a regular file. Throws FileError.
     void AdoptInput(int descriptor, const std::string& name);
-    // Creates the output, or empties an existing one (see OutputMode). With Refuse, an existing
-    // regular file or block device is refused with FileError(Create, EEXIST), and a file that
-    // appears under the name during the run fails the run at its end. A new output gets at most
-    // the input's permission bits. A symbolic link is followed (one leading nowhere is refused);
-    // a terminal is refused unless allowed (see TerminalOutput). Throws FileError; the input
+    // Opens the output under `rules` (see OutputRules). Nothing or a regular file there: the run
+    // writes a new file beside it that takes its place only when the run is complete, so a
+    // failed run leaves no partial file and the old one unharmed; anything else (a device, a
+    // FIFO) is written directly. A new output gets at most the input's permission bits. A
+    // symbolic link is followed (one leading nowhere is refused). Throws FileError; the input
     // stays open.
-    void CreateOutput(const std::string& path, OutputMode mode = OutputMode::Direct,
-                      ExistingOutput existing = ExistingOutput::Replace,
-                      FifoReader reader = FifoReader::WaitFor,
-                      TerminalOutput terminal = TerminalOutput::Refuse);
+    void CreateOutput(const std::string& path, const OutputRules& rules = {});
     // Takes over an open descriptor as the output (standard output), written directly; refused
     // with FileError(SameAsInput) when it is the input file itself.
     void AdoptOutput(int descriptor, const std::string& name);
@@ -89,7 +70,7 @@ class BlockFileCodec {
                                        CodecObserver& observer,
                                        unsigned threads = AllHardwareThreads);
     // Whether the output last created or adopted is written where it is (standard output, a
-    // device, a FIFO, a Direct output), so that a failed run leaves there what it wrote; else
+    // device, a FIFO), so that a failed run leaves there what it wrote; else
     // it was a new file put in place only at the end. Still answers once the run has ended.
     bool OutputWrittenDirectly() const;
     // Closes whichever file is open; for a run that stops before RunBlocks.
@@ -98,10 +79,6 @@ class BlockFileCodec {
     // The input's length, taken when it was opened; -1 when unknown (a pipe, or a file that
     // says 0: an empty file, or one of /proc, is read to its end like a stream).
     std::int64_t FileSize() const;
-    // The hidden name of the new file an output replaced at the end is written to, while it has
-    // one (only where the file system cannot make unnamed files); a front end that must remove
-    // it on a signal registers it.
-    std::optional<TemporaryName> TemporaryOutput() const;
     // The last coded block, kept after the run has ended.
     const ByteString& SourceText() const;
     const ByteString& CodedText() const;

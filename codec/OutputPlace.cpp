@@ -40,21 +40,6 @@ int OpenFolder(FileSystem& files, int from, const std::string& folder, const std
 
 } // namespace
 
-bool NeedsConsent(const struct stat& status) {
-    return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
-}
-
-bool OutputExists(FileSystem& files, const std::string& path) {
-    struct stat status {};
-    if (files.StatusAt(AT_FDCWD, path, status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return false;
-    }
-    if (S_ISLNK(status.st_mode) && files.StatusAt(AT_FDCWD, path, status, 0) != 0) {
-        return true; // dangling or looping
-    }
-    return NeedsConsent(status);
-}
-
 OutputPlace OutputPlace::Find(FileSystem& files, const std::string& path) {
     const Split split = SplitPath(path);
     if (split.name.empty() || split.name == "." || split.name == "..") {

@@ -12,14 +12,6 @@
 
 namespace kalvero {
 
-// A regular file or a block device: what writing there destroys, so that a run may write it only
-// with the user's consent. A folder, a character device such as /dev/null and a FIFO are free.
-bool NeedsConsent(const struct stat& status);
-
-// True when something stands under `path` that needs consent (also behind symbolic links), or a
-// symbolic link that leads nowhere or in a loop. Nothing counts as free.
-bool OutputExists(FileSystem& files, const std::string& path);
-
 class OutputPlace {
   public:
     // Opens the folder of `path` and follows links at its name. Throws FileError(Create) when

@@ -66,9 +66,11 @@ mode_t CurrentUmask() {
 } // namespace
 
 ReplacementFile::ReplacementFile(FileSystem& files, OutputPlace place, std::string shownPath,
-                                 mode_t newFileMode, ExistingOutput existing)
+                                 mode_t newFileMode, ExistingOutput existing,
+                                 HiddenNameListener hiddenName)
     : files_(files), place_(std::move(place)), shownPath_(std::move(shownPath)),
-      newFileMode_(newFileMode & 0777), existing_(existing) {
+      newFileMode_(newFileMode & 0777), existing_(existing),
+      hiddenNameListener_(std::move(hiddenName)) {
     // A new name is created with its own bits (the umask applies); a replacement with 0600
     // until it has the old file's.
     const mode_t createMode = place_.Existing() ? 0600 : newFileMode_;
@@ -90,11 +92,13 @@ ReplacementFile::ReplacementFile(FileSystem& files, OutputPlace place, std::stri
     std::mt19937_64 random = SeededRandom();
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         std::string candidate = HiddenName(random);
+        // The name and its announcement come together: no signal between them leaves it behind.
+        const SignalsHeld held;
         const int named =
             files_.OpenAt(place_.Folder(), candidate, O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (named >= 0) {
             file_ = ByteFile(files_, named, shownPath_);
-            hiddenName_ = std::move(candidate);
+            TakeName(std::move(candidate));
             return;
         }
         if (errno != EEXIST) {
@@ -108,11 +112,31 @@ ReplacementFile::~ReplacementFile() {
     Discard();
 }
 
-std::optional<TemporaryName> ReplacementFile::Temporary() const {
-    if (done_ || hiddenName_.empty()) {
-        return std::nullopt;
+void ReplacementFile::TakeName(std::string hidden) {
+    hiddenName_ = std::move(hidden);
+    if (hiddenNameListener_) {
+        try {
+            hiddenNameListener_(TemporaryName{place_.Folder(), hiddenName_});
+        } catch (...) {
+            files_.RemoveAt(place_.Folder(), hiddenName_);
+            hiddenName_.clear();
+            throw;
+        }
     }
-    return TemporaryName{place_.Folder(), hiddenName_};
+}
+
+void ReplacementFile::DropHiddenName() noexcept {
+    if (hiddenName_.empty()) {
+        return;
+    }
+    hiddenName_.clear();
+    if (hiddenNameListener_) {
+        try {
+            hiddenNameListener_(std::nullopt);
+        } catch (...) {
+            // Forgetting a name fails in no listener worth its name; the file is gone anyway.
+        }
+    }
 }
 
 void ReplacementFile::ApplyMetadata() {
@@ -180,7 +204,7 @@ void ReplacementFile::TakeHiddenName() {
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         std::string candidate = HiddenName(random);
         if (LinkUnnamed(candidate) == 0) {
-            hiddenName_ = std::move(candidate);
+            TakeName(std::move(candidate));
             return;
         }
         if (errno != EEXIST) {
@@ -197,9 +221,11 @@ void ReplacementFile::PutInPlace() {
         if (files_.RenameAt(folder, hiddenName_, name, 0) != 0) {
             throw FileError(FileOperation::Rename, shownPath_, errno);
         }
+        DropHiddenName();
         return;
     }
     if (files_.RenameAt(folder, hiddenName_, name, RENAME_NOREPLACE) == 0) {
+        DropHiddenName();
         return;
     }
     if (!MeansNoRenameFlags(errno)) {
@@ -210,6 +236,7 @@ void ReplacementFile::PutInPlace() {
         throw FileError(FileOperation::Rename, shownPath_, errno);
     }
     files_.RemoveAt(folder, hiddenName_);
+    DropHiddenName();
 }
 
 void ReplacementFile::Commit() {
@@ -258,7 +285,10 @@ void ReplacementFile::Discard() noexcept {
         // The file is removed anyway; its close error tells nothing more.
     }
     if (!hiddenName_.empty()) {
+        // Held, so that a signal cannot come between the removal and its announcement.
+        const SignalsHeld held;
         files_.RemoveAt(place_.Folder(), hiddenName_);
+        DropHiddenName();
     }
 }
 

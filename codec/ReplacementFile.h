@@ -8,38 +8,28 @@
 #include "ByteFile.h"
 #include "FileSystem.h"
 #include "OutputPlace.h"
+#include "OutputRules.h"
 
 #include <optional>
 #include <string>
 
 namespace kalvero {
 
-// Replace: the final step takes the place of whatever stands there by then. Refuse: it fails
-// with FileError(Rename, EEXIST) if a file of that name has appeared meanwhile.
-enum class ExistingOutput { Replace, Refuse };
-
-// The name of a named temporary file, for a front end that removes it on a signal.
-struct TemporaryName {
-    int folder;
-    std::string name;
-};
-
 class ReplacementFile {
   public:
     // Creates the new file in the folder of `place`. It replaces the file there with that
     // file's owner and group (where the process may set them), its permission bits without
     // setuid, setgid and sticky, and its extended attributes (ACLs among them); a new name gets
-    // `newFileMode` as far as the umask lets it. `shownPath` names the output in errors.
-    // Throws FileError(Create) or FileError(Permissions).
+    // `newFileMode` as far as the umask lets it. `shownPath` names the output in errors. Every
+    // hidden name the new file takes and drops is told to `hiddenName`, if given. Throws
+    // FileError(Create) or FileError(Permissions).
     ReplacementFile(FileSystem& files, OutputPlace place, std::string shownPath, mode_t newFileMode,
-                    ExistingOutput existing);
+                    ExistingOutput existing, HiddenNameListener hiddenName);
     ~ReplacementFile(); // removes the new file unless it was committed
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     ByteFile& File() { return file_; }
-    // The hidden name of the new file, while it has one.
-    std::optional<TemporaryName> Temporary() const;
 
     // Flushes the new file to the disk, closes it and puts it in place. Throws FileError; the
     // new file is then gone and the old one unchanged.
@@ -52,14 +42,19 @@ class ReplacementFile {
     int LinkUnnamed(const std::string& name);
     // Links the unnamed new file under a free hidden name in the folder.
     void TakeHiddenName();
+    // The new file has the hidden name `hidden`: kept, and told.
+    void TakeName(std::string hidden);
     void ApplyMetadata();
     void PutInPlace();
+    // The hidden name is gone: forgotten, and told.
+    void DropHiddenName() noexcept;
 
     FileSystem& files_;
     OutputPlace place_;
     std::string shownPath_;
     mode_t newFileMode_;
     ExistingOutput existing_;
+    HiddenNameListener hiddenNameListener_;
     bool unnamed_ = false;
     std::string hiddenName_; // empty while the file has none
     ByteFile file_;

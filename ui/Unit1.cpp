@@ -4,9 +4,8 @@
 #include "ErrorText.h"
 #include "FileDrop.h"
 #include "FileError.h"
-#include "FileSystem.h"
 #include "Fonts.h"
-#include "OutputPlace.h"
+#include "OutputRules.h"
 #include "PasswordEncoding.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
@@ -410,8 +409,7 @@ void TForm1::RunSteps(const RunKind& kind) {
         return;
     }
     const QString output = SaveDialog1.fileName;
-    PosixFileSystem files;
-    const bool replacing = OutputExists(files, LocalPath(output));
+    const bool replacing = OutputNeedsConsent(LocalPath(output));
     if (replacing && prompts_.AskYesNo(QString::fromUtf8(ApplicationTitle), OverwriteQuestion,
                                        OverwriteDetails(output)) != Answer::Yes) {
         codec_.CloseFiles();
@@ -431,9 +429,10 @@ void TForm1::RunSteps(const RunKind& kind) {
     RunOutcome outcome = RunOutcome::Incomplete;
     try {
         // A FIFO without a reader would hold the window still in its open.
-        codec_.CreateOutput(outputPath, OutputMode::ReplaceAtEnd,
-                            replacing ? ExistingOutput::Replace : ExistingOutput::Refuse,
-                            FifoReader::MustBeThere);
+        OutputRules rules;
+        rules.existing = replacing ? ExistingOutput::Replace : ExistingOutput::Refuse;
+        rules.reader = FifoReader::MustBeThere;
+        codec_.CreateOutput(outputPath, rules);
         eventPass_.Reset();
         outcome = codec_.RunBlocks(kind.direction, password, *this);
     } catch (const std::exception& error) {

@@ -63,11 +63,11 @@ ByteString ReferenceCoding(Direction direction, const ByteString& password,
 class BlockFileCodecTest : public ::testing::Test {
   protected:
     RunOutcome Code(Direction direction, const ByteString& password, const std::string& from,
-                    const std::string& to, OutputMode mode = OutputMode::Direct) {
+                    const std::string& to) {
         RecordingObserver observer;
         BlockFileCodec codec;
         codec.OpenInput(from);
-        codec.CreateOutput(to, mode);
+        codec.CreateOutput(to);
         return codec.RunBlocks(direction, password, observer);
     }
 
@@ -372,7 +372,7 @@ constexpr std::size_t smallRun = 2 * B + 100; // three blocks, the last of 100 b
 class FileFaults : public ::testing::TestWithParam<std::tuple<FaultCase, unsigned>> {
   protected:
     // Runs until the fault; gives the error, checks that nothing stays open.
-    FileError RunUntilFault(OutputMode mode) {
+    FileError RunUntilFault(bool direct) {
         const auto& [c, threads] = GetParam();
         c.inject(files, c.errorCode);
         BlockFileCodec codec(files);
@@ -380,7 +380,11 @@ class FileFaults : public ::testing::TestWithParam<std::tuple<FaultCase, unsigne
             codec.OpenInput(plainPath);
             EXPECT_NE(c.stage, Stage::OpenInput);
             try {
-                codec.CreateOutput(codedPath, mode);
+                if (direct) {
+                    testing::AdoptFileAsOutput(codec, files, codedPath);
+                } else {
+                    codec.CreateOutput(codedPath);
+                }
             } catch (const FileError&) {
                 EXPECT_EQ(files.OpenDescriptors(), 1u); // the input stays open
                 codec.CloseFiles();
@@ -431,7 +435,7 @@ class DirectOutputFaults : public FileFaults {};
 TEST_P(DirectOutputFaults, EndTheRunKeepWhatWasWrittenAndReadNoFurther) {
     const FaultCase& c = std::get<0>(GetParam());
     WriteBytes(plainPath, plain);
-    const FileError error = RunUntilFault(OutputMode::Direct);
+    const FileError error = RunUntilFault(true);
     CheckError(error);
     if (c.bytesKept < 0) {
         EXPECT_FALSE(std::filesystem::exists(codedPath));
@@ -449,8 +453,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FileOperation::Open, true, Stage::OpenInput, 0, -1},
             FaultCase{"size_input", [](auto& f, int e) { f.FailAt(Call::StatusOfOpen, 1, e); }, EIO,
                       FileOperation::Size, true, Stage::OpenInput, 0, -1},
-            FaultCase{"create_output", [](auto& f, int e) { f.FailAt(Call::Open, 2, e); }, EROFS,
-                      FileOperation::Create, false, Stage::CreateOutput, 0, -1},
             FaultCase{"first_read_call", [](auto& f, int e) { f.FailAt(Call::Read, 1, e); }, EIO,
                       FileOperation::Read, true, Stage::RunBlocks, 1, 0},
             FaultCase{"read_in_block_1", [](auto& f, int e) { f.FailReadAt(17, e); }, EIO,
@@ -487,7 +489,7 @@ TEST_P(ReplacedOutputFaults, LeaveTheOldOutputAndNoTemporaryFile) {
     const ByteString old = ToByteString("the old output");
     WriteBytes(codedPath, old);
     ASSERT_EQ(::chmod(codedPath.c_str(), 0640), 0);
-    const FileError error = RunUntilFault(OutputMode::ReplaceAtEnd);
+    const FileError error = RunUntilFault(false);
     CheckError(error);
     EXPECT_EQ(ReadBytes(codedPath), old);
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "plain"}));
@@ -523,7 +525,7 @@ TEST_F(BlockFileCodecTest, AFailedReplacementOfANewNameLeavesNoFile) {
     RecordingObserver observer;
     BlockFileCodec codec(files);
     codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+    codec.CreateOutput(codedPath);
     EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer), FileError);
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain"}));
 }
@@ -541,7 +543,7 @@ TEST_F(BlockFileCodecTest, AnObserverExceptionClosesFilesAndDropsTheReplacement)
         FaultyFileSystem files;
         BlockFileCodec codec(files);
         codec.OpenInput(plainPath);
-        codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+        codec.CreateOutput(codedPath);
         EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer, threads),
                      std::runtime_error);
         EXPECT_EQ(files.OpenDescriptors(), 0u);
@@ -555,7 +557,7 @@ TEST_F(BlockFileCodecTest, ClosingBeforeTheRunDropsTheReplacement) {
     WriteBytes(codedPath, ToByteString("old"));
     BlockFileCodec codec;
     codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+    codec.CreateOutput(codedPath);
     codec.CloseFiles();
     EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "plain"}));
@@ -606,7 +608,7 @@ TEST_F(BlockFileCodecTest, AShortWriteEndsTheRunAsIncomplete) {
     RecordingObserver observer;
     BlockFileCodec codec(files);
     codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath);
+    testing::AdoptFileAsOutput(codec, files, codedPath);
     EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Incomplete);
     EXPECT_EQ(files.TransfersAfterFault(), 0); // nothing read or written after the short block
     EXPECT_EQ(files.OpenDescriptors(), 0u);
@@ -624,7 +626,7 @@ TEST_F(BlockFileCodecTest, AShortWriteToAReplacedOutputLeavesTheOldOne) {
     RecordingObserver observer;
     BlockFileCodec codec(files);
     codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+    codec.CreateOutput(codedPath);
     EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Incomplete);
     EXPECT_EQ(files.OpenDescriptors(), 0u);
     EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
@@ -639,7 +641,7 @@ TEST_F(BlockFileCodecTest, AFullMediumAtABlockEdgeIsAFileError) {
     RecordingObserver observer;
     BlockFileCodec codec(files);
     codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath);
+    testing::AdoptFileAsOutput(codec, files, codedPath);
     try {
         (void)codec.RunBlocks(Direction::Encode, password, observer);
         ADD_FAILURE() << "no file error";
@@ -677,7 +679,7 @@ TEST_P(SameFile, IsCodedIntoANewFileThatReplacesIt) {
     const bool outputIsLink = std::filesystem::is_symlink(output);
 
     RecordingObserver observer;
-    BlockFileCodec codec; // Direct: the same file is detected all the same
+    BlockFileCodec codec;
     codec.OpenInput(plainPath);
     codec.CreateOutput(output);
     ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
@@ -749,7 +751,7 @@ struct InputChange {
 
 struct ChangeCase {
     InputChange change;
-    OutputMode mode;
+    bool direct; // else replaced at the end
     unsigned threads;
 };
 
@@ -788,9 +790,19 @@ TEST_P(ChangedInput, FailsTheRunBeforeTheOutputIsKept) {
     const auto entriesBefore = folder.Entries();
 
     ChangingObserver observer(inputPath, c.change.make);
-    BlockFileCodec codec;
+    PosixFileSystem files;
+    BlockFileCodec codec(files);
     codec.OpenInput(inputPath);
-    codec.CreateOutput(outputPath, c.mode);
+    std::vector<std::optional<TemporaryName>> hiddenNames;
+    if (c.direct) {
+        testing::AdoptFileAsOutput(codec, files, outputPath);
+    } else {
+        OutputRules rules;
+        rules.hiddenName = [&](const std::optional<TemporaryName>& name) {
+            hiddenNames.push_back(name);
+        };
+        codec.CreateOutput(outputPath, rules);
+    }
     try {
         (void)codec.RunBlocks(Direction::Encode, ToByteString("geheim"), observer, c.threads);
         ADD_FAILURE() << "the changed input passed unnoticed";
@@ -804,9 +816,9 @@ TEST_P(ChangedInput, FailsTheRunBeforeTheOutputIsKept) {
                   std::string::npos)
             << error.what();
     }
-    EXPECT_FALSE(codec.TemporaryOutput());
+    EXPECT_TRUE(hiddenNames.empty() || !hiddenNames.back()); // no hidden name is left
     EXPECT_EQ(folder.Entries(), entriesBefore);
-    if (c.mode == OutputMode::ReplaceAtEnd) {
+    if (!c.direct) {
         EXPECT_EQ(ReadBytes(outputPath), old);
     } else {
         EXPECT_GE(ReadBytes(outputPath).size(), B); // what was written stays
@@ -839,9 +851,9 @@ std::vector<ChangeCase> ChangeCases() {
     };
     std::vector<ChangeCase> cases;
     for (const InputChange& change : changes) {
-        for (const OutputMode mode : {OutputMode::Direct, OutputMode::ReplaceAtEnd}) {
+        for (const bool direct : {true, false}) {
             for (const unsigned threads : {1u, 4u}) {
-                cases.push_back({change, mode, threads});
+                cases.push_back({change, direct, threads});
             }
         }
     }
@@ -852,7 +864,7 @@ INSTANTIATE_TEST_SUITE_P(WhileReading, ChangedInput, ::testing::ValuesIn(ChangeC
                          [](const auto& info) {
                              const ChangeCase& c = info.param;
                              return std::string(c.change.name) +
-                                    (c.mode == OutputMode::Direct ? "_direct_" : "_replaced_") +
+                                    (c.direct ? "_direct_" : "_replaced_") +
                                     std::to_string(c.threads) + "_threads";
                          });
 
@@ -864,7 +876,7 @@ TEST_F(BlockFileCodecTest, AnInputLeftAloneIsNotTakenForChanged) {
         RecordingObserver observer;
         BlockFileCodec codec;
         codec.OpenInput(plainPath);
-        codec.CreateOutput(codedPath, OutputMode::ReplaceAtEnd);
+        codec.CreateOutput(codedPath);
         EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer, threads),
                   RunOutcome::Complete);
         EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));

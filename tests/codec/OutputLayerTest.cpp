@@ -4,17 +4,19 @@
 // standard output that is the input, a terminal, and inputs that tell no size.
 #include "BlockFileCodec.h"
 #include "FaultyFileSystem.h"
-#include "OutputPlace.h"
+#include "OutputRules.h"
 #include "RecordingObserver.h"
 #include "TestFiles.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -112,12 +114,13 @@ class OutputLayerTest : public ::testing::Test {
 
     // Codes the input to `output`; the error when the run fails.
     std::optional<FileError> Run(FileSystem& files, const std::string& output,
-                                 ExistingOutput existing,
-                                 OutputMode mode = OutputMode::ReplaceAtEnd) {
+                                 ExistingOutput existing) {
         BlockFileCodec codec(files);
         try {
             codec.OpenInput(plainPath);
-            codec.CreateOutput(output, mode, existing);
+            OutputRules rules;
+            rules.existing = existing;
+            codec.CreateOutput(output, rules);
             EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer, 2),
                       RunOutcome::Complete);
         } catch (const FileError& error) {
@@ -188,6 +191,73 @@ TEST_F(OutputLayerTest, TheFinalStepReplacesOnlyWithConsent) {
 
 // A failure at any step of putting the file in place leaves the old file and nothing else. An
 // unnamed file for a free name is linked there at once: it has no hidden name to rename.
+// A front end that removes a hidden name on a signal hears of each one while it stands and while
+// no signal can come, and hears that it is gone; an unnamed file for a free name has none.
+TEST_F(OutputLayerTest, EveryHiddenNameIsToldWhileSignalsAreHeld) {
+    struct Told {
+        std::optional<std::string> name;
+        bool present;     // the name stood in the folder when it was told
+        bool signalsHeld; // SIGINT and SIGTERM could not come meanwhile
+    };
+    for (const NewFile kind : AllKinds) {
+        for (const bool replacing : {false, true}) {
+            for (const bool fails : {false, true}) {
+                const std::string name = std::string(NameOf(kind)) +
+                                         (replacing ? " replacing" : " new") +
+                                         (fails ? " failing" : "");
+                std::filesystem::remove(outputPath);
+                if (replacing) {
+                    WriteBytes(outputPath, ToByteString("old"));
+                }
+                FaultyFileSystem files;
+                Prepare(files, kind);
+                if (fails) {
+                    files.FailReadAt(B + 5, EIO);
+                }
+                std::vector<Told> told;
+                OutputRules rules;
+                rules.existing = replacing ? ExistingOutput::Replace : ExistingOutput::Refuse;
+                rules.hiddenName = [&](const std::optional<TemporaryName>& hidden) {
+                    sigset_t mask;
+                    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+                    struct stat status {};
+                    told.push_back(
+                        {hidden ? std::optional<std::string>(hidden->name) : std::nullopt,
+                         hidden && ::fstatat(hidden->folder, hidden->name.c_str(), &status,
+                                             AT_SYMLINK_NOFOLLOW) == 0,
+                         sigismember(&mask, SIGINT) == 1 && sigismember(&mask, SIGTERM) == 1});
+                };
+                BlockFileCodec codec(files);
+                codec.OpenInput(plainPath);
+                codec.CreateOutput(outputPath, rules);
+                if (fails) {
+                    EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer),
+                                 FileError)
+                        << name;
+                } else {
+                    EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer),
+                              RunOutcome::Complete)
+                        << name;
+                }
+                // Named all along, or named for the instant of a rename over an old file.
+                const bool hidden = kind != NewFile::Unnamed || (replacing && !fails);
+                ASSERT_EQ(told.size(), hidden ? 2u : 0u) << name;
+                if (hidden) {
+                    ASSERT_TRUE(told[0].name) << name;
+                    EXPECT_TRUE(told[0].name->starts_with(".kalvero-")) << name;
+                    EXPECT_TRUE(told[0].present) << name;
+                    EXPECT_FALSE(told[1].name) << name;
+                    EXPECT_TRUE(told[0].signalsHeld && told[1].signalsHeld) << name;
+                }
+                EXPECT_EQ(folder.Entries(), replacing || !fails
+                                                ? (std::vector<std::string>{"out", "plain"})
+                                                : (std::vector<std::string>{"plain"}))
+                    << name;
+            }
+        }
+    }
+}
+
 TEST_F(OutputLayerTest, AFailureWhilePuttingInPlaceLeavesTheOldFile) {
     struct Case {
         const char* name;
@@ -259,20 +329,16 @@ TEST_F(OutputLayerTest, ANewOutputShowsNoMoreThanTheInput) {
     };
     for (const Case& c : cases) {
         for (const NewFile kind : {NewFile::Unnamed, NewFile::Named}) {
-            for (const OutputMode mode : {OutputMode::ReplaceAtEnd, OutputMode::Direct}) {
-                const std::string name = std::string(NameOf(kind)) + " input 0" +
-                                         std::to_string(c.input) + " umask " +
-                                         std::to_string(c.umask);
-                std::filesystem::remove(outputPath);
-                ASSERT_EQ(::chmod(plainPath.c_str(), c.input), 0);
-                FaultyFileSystem files;
-                Prepare(files, kind);
-                const UmaskSet mask(c.umask);
-                const std::optional<FileError> error =
-                    Run(files, outputPath, ExistingOutput::Refuse, mode);
-                EXPECT_FALSE(error) << name << ": " << error->what();
-                EXPECT_EQ(ModeOf(outputPath), c.output) << name;
-            }
+            const std::string name = std::string(NameOf(kind)) + " input 0" +
+                                     std::to_string(c.input) + " umask " + std::to_string(c.umask);
+            std::filesystem::remove(outputPath);
+            ASSERT_EQ(::chmod(plainPath.c_str(), c.input), 0);
+            FaultyFileSystem files;
+            Prepare(files, kind);
+            const UmaskSet mask(c.umask);
+            const std::optional<FileError> error = Run(files, outputPath, ExistingOutput::Refuse);
+            EXPECT_FALSE(error) << name << ": " << error->what();
+            EXPECT_EQ(ModeOf(outputPath), c.output) << name;
         }
     }
     ::chmod(plainPath.c_str(), 0644);
@@ -410,8 +476,7 @@ TEST_F(OutputLayerTest, ALinkIsFollowedAndKeptButNotIntoNothing) {
             std::filesystem::remove(other + "/step");
             std::filesystem::remove(target);
             c.make();
-            PosixFileSystem real;
-            EXPECT_TRUE(OutputExists(real, outputPath)) << c.name;
+            EXPECT_TRUE(OutputNeedsConsent(outputPath)) << c.name;
             FaultyFileSystem files;
             const std::optional<FileError> error = Run(files, outputPath, existing);
             EXPECT_TRUE(std::filesystem::is_symlink(outputPath)) << c.name;
@@ -433,7 +498,7 @@ TEST_F(OutputLayerTest, ALinkIsFollowedAndKeptButNotIntoNothing) {
     }
 }
 
-TEST(OutputExistsTest, CountsWhatWritingWouldDestroy) {
+TEST(OutputNeedsConsentTest, CountsWhatWritingWouldDestroy) {
     ScratchFolder folder;
     WriteBytes(folder.File("file"), ToByteString("x"));
     std::filesystem::create_symlink("file", folder.File("link"));
@@ -448,9 +513,8 @@ TEST(OutputExistsTest, CountsWhatWritingWouldDestroy) {
         {folder.File("null-link"), false}, {"/dev/null", false},
         {folder.Path().string(), false},
     };
-    PosixFileSystem files;
     for (const auto& [path, exists] : cases) {
-        EXPECT_EQ(OutputExists(files, path), exists) << path;
+        EXPECT_EQ(OutputNeedsConsent(path), exists) << path;
     }
 }
 
@@ -564,18 +628,18 @@ TEST_F(OutputLayerTest, TellsWhetherTheOutputIsWrittenWhereItIs) {
     ASSERT_GE(reader, 0);
     struct Case {
         const char* name;
-        std::string output; // empty: standard output adopted
-        OutputMode mode;
+        std::string output;
+        bool adopted; // given as an open descriptor, as standard output is
         bool direct;
     };
     const Case cases[] = {
-        {"new_file", outputPath, OutputMode::ReplaceAtEnd, false},
-        {"existing_file", outputPath, OutputMode::ReplaceAtEnd, false},
-        {"file_written_in_place", outputPath, OutputMode::Direct, true},
-        {"fifo", fifo, OutputMode::ReplaceAtEnd, true},
-        {"character_device", "/dev/null", OutputMode::ReplaceAtEnd, true},
-        {"standard_output", "", OutputMode::ReplaceAtEnd, true},
-        {"folder_that_cannot_be_written", folder.Path().string(), OutputMode::ReplaceAtEnd, false},
+        {"new_file", outputPath, false, false},
+        {"existing_file", outputPath, false, false},
+        {"file_written_in_place", outputPath, true, true},
+        {"fifo", fifo, false, true},
+        {"character_device", "/dev/null", false, true},
+        {"standard_output", "/dev/null", true, true},
+        {"folder_that_cannot_be_written", folder.Path().string(), false, false},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(outputPath);
@@ -588,11 +652,12 @@ TEST_F(OutputLayerTest, TellsWhetherTheOutputIsWrittenWhereItIs) {
         codec.AdoptOutput(::open("/dev/null", O_WRONLY), "null");
         codec.CloseFiles();
         try {
-            if (c.output.empty()) {
-                codec.AdoptOutput(::open("/dev/null", O_WRONLY), "Standardausgabe");
+            codec.OpenInput(plainPath);
+            if (c.adopted) {
+                codec.AdoptOutput(::open(c.output.c_str(), O_WRONLY | O_CREAT, 0600),
+                                  "Standardausgabe");
             } else {
-                codec.OpenInput(plainPath);
-                codec.CreateOutput(c.output, c.mode, ExistingOutput::Replace);
+                codec.CreateOutput(c.output);
             }
         } catch (const FileError&) {
         }
@@ -612,7 +677,7 @@ TEST_F(OutputLayerTest, FilesThatTellNoSizeAreReadAsStreams) {
         BlockFileCodec codec;
         codec.OpenInput(input);
         EXPECT_EQ(codec.FileSize(), -1) << input;
-        codec.CreateOutput(outputPath, OutputMode::ReplaceAtEnd);
+        codec.CreateOutput(outputPath);
         EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete)
             << input;
         EXPECT_GT(ReadBytes(outputPath).size(), 0u) << input;

@@ -1,7 +1,13 @@
 #include "TestFiles.h"
 
+#include "BlockFileCodec.h"
+#include "FileSystem.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -49,6 +55,14 @@ void WriteBytes(const std::string& path, const ByteString& bytes) {
     if (!out) {
         throw std::runtime_error("cannot write " + path);
     }
+}
+
+void AdoptFileAsOutput(BlockFileCodec& codec, FileSystem& files, const std::string& path) {
+    const int descriptor = files.Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (descriptor < 0) {
+        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    }
+    codec.AdoptOutput(descriptor, path);
 }
 
 ByteString ReadBytes(const std::string& path) {

@@ -10,6 +10,11 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace kalvero {
+class BlockFileCodec;
+class FileSystem;
+} // namespace kalvero
+
 namespace kalvero::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -34,6 +39,11 @@ ByteString PatternBytes(std::size_t length, std::uint32_t seed = 1);
 
 void WriteBytes(const std::string& path, const ByteString& bytes);
 ByteString ReadBytes(const std::string& path);
+
+// Opens `path` through `files` (created or emptied) and gives it to `codec` as an output written
+// where it is, as standard output redirected to a file is: a failed run leaves there what it
+// wrote.
+void AdoptFileAsOutput(BlockFileCodec& codec, FileSystem& files, const std::string& path);
 
 // The length of the output process `pid` is writing in `folder` and has not put in place yet: a
 // file without a name that it holds open there, or a hidden ".kalvero-" file; nullopt if none.

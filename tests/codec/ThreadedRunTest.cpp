@@ -93,7 +93,8 @@ RunRecord RunFile(const ScratchFolder& folder, Direction direction, unsigned thr
     {
         BlockFileCodec codec(files);
         codec.OpenInput(folder.File("input"));
-        codec.CreateOutput(folder.File("output"));
+        // Written where it is, so that a failed run shows what it wrote.
+        testing::AdoptFileAsOutput(codec, files, folder.File("output"));
         try {
             record.outcome = codec.RunBlocks(direction, ToByteString("geheim"), observer, threads);
         } catch (const FileError& error) {

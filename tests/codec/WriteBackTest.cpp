@@ -40,14 +40,18 @@ struct WriteBackRun {
     ByteString output;
 };
 
-WriteBackRun RunEncode(const ScratchFolder& folder, std::size_t size, OutputMode mode,
+WriteBackRun RunEncode(const ScratchFolder& folder, std::size_t size, bool direct,
                        unsigned threads) {
     WriteBytes(folder.File("input"), PatternBytes(size, 9));
     WriteBackRecorder files;
     RecordingObserver observer;
     BlockFileCodec codec(files);
     codec.OpenInput(folder.File("input"));
-    codec.CreateOutput(folder.File("output"), mode);
+    if (direct) {
+        testing::AdoptFileAsOutput(codec, files, folder.File("output"));
+    } else {
+        codec.CreateOutput(folder.File("output"));
+    }
     EXPECT_EQ(codec.RunBlocks(Direction::Encode, ToByteString("geheim"), observer, threads),
               RunOutcome::Complete);
     return {files.ranges, files.rangesAtSync, ReadBytes(folder.File("output"))};
@@ -57,7 +61,7 @@ TEST(WriteBack, CoversAReplacedOutputInOrderBeforeItsFlush) {
     ScratchFolder folder;
     for (const std::size_t size : {std::size_t{1}, std::size_t{300} * BlockSize + 17}) {
         for (const unsigned threads : {1u, 4u}) {
-            const WriteBackRun run = RunEncode(folder, size, OutputMode::ReplaceAtEnd, threads);
+            const WriteBackRun run = RunEncode(folder, size, false, threads);
             ASSERT_FALSE(run.ranges.empty()) << size << " " << threads;
             off_t next = 0;
             for (const auto& [offset, length] : run.ranges) {
@@ -75,7 +79,7 @@ TEST(WriteBack, CoversAReplacedOutputInOrderBeforeItsFlush) {
 // An output written in place is never flushed, so nothing is started early either.
 TEST(WriteBack, LeavesADirectOutputToTheSystem) {
     ScratchFolder folder;
-    EXPECT_TRUE(RunEncode(folder, 3 * BlockSize, OutputMode::Direct, 2).ranges.empty());
+    EXPECT_TRUE(RunEncode(folder, 3 * BlockSize, true, 2).ranges.empty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,7 +94,7 @@ class CheckingObserver final : public kalvero::CodecObserver {
 };
 
 struct Setup {
-    kalvero::OutputMode mode;
+    bool direct; // written where it is, else replaced at the end
     unsigned threads;
     // When not empty, the input comes through a pipe, written in pieces of these sizes in turn,
     // as standard input from a slow producer.
@@ -141,11 +142,20 @@ void Run(kalvero::Direction direction, const ByteString& password, const std::st
         codec.AdoptInput(feeder->ReadEnd(), "pipe");
         Expect(codec.FileSize() == -1);
     }
-    codec.CreateOutput(out, setup.mode);
+    std::optional<kalvero::TemporaryName> hiddenName;
+    if (setup.direct) {
+        codec.AdoptOutput(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), out);
+    } else {
+        kalvero::OutputRules rules;
+        rules.hiddenName = [&](const std::optional<kalvero::TemporaryName>& name) {
+            hiddenName = name;
+        };
+        codec.CreateOutput(out, rules);
+    }
     CheckingObserver observer;
     Expect(codec.RunBlocks(direction, password, observer, setup.threads) ==
            kalvero::RunOutcome::Complete);
-    Expect(!codec.TemporaryOutput());
+    Expect(!hiddenName);
     observer.ExpectWholeRun(length);
 }
 
@@ -178,9 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // One thread codes and writes in turns; three hand blocks on between workers.
-    Setup setup{(flags & 1) != 0 ? kalvero::OutputMode::ReplaceAtEnd : kalvero::OutputMode::Direct,
-                (flags & 8) != 0 ? 3u : 1u,
-                {}};
+    Setup setup{(flags & 1) == 0, (flags & 8) != 0 ? 3u : 1u, {}};
     if ((flags & 16) != 0) {
         // Piece sizes from the password bytes: from one byte to beyond a block.
         for (std::size_t i = 0; i < std::max<std::size_t>(passwordLength, 1); ++i) {

@@ -3,6 +3,7 @@
 // 2 GiB and 4 GiB decode with the reference cipher under their own block numbers.
 #include "BlockFileCodec.h"
 #include "Cipher.h"
+#include "FileSystem.h"
 #include "TestFiles.h"
 
 #include <chrono>
@@ -105,10 +106,12 @@ TEST(BigSparseFile, BeyondFourGibibytesCodesEveryBlockUnderItsOwnNumber) {
     CountingObserver observer;
     const auto start = std::chrono::steady_clock::now();
     {
-        BlockFileCodec codec;
+        PosixFileSystem files;
+        BlockFileCodec codec(files);
         codec.OpenInput(plainPath);
         ASSERT_EQ(codec.FileSize(), size);
-        codec.CreateOutput(codedPath);
+        // Written where it is: what is timed is the coding, not a flush of gigabytes.
+        testing::AdoptFileAsOutput(codec, files, codedPath);
         ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
     }
     const double seconds =

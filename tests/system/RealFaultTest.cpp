@@ -5,6 +5,7 @@
 #include "BlockFileCodec.h"
 #include "CliRun.h"
 #include "ErrorText.h"
+#include "FileSystem.h"
 #include "RecordingObserver.h"
 #include "SmallDisk.h"
 #include "TestFiles.h"
@@ -218,13 +219,13 @@ TEST_F(RealFaultTest, TheCodecOnAFullDiskLeavesTheOldFileOrATrueStart) {
     const ByteString old = PatternBytes(3000, 2);
     struct Case {
         const char* name;
-        OutputMode mode;
+        bool direct; // else replaced at the end
         bool oldOutput;
     };
     const Case cases[] = {
-        {"replaced_new_name", OutputMode::ReplaceAtEnd, false},
-        {"replaced_old_file", OutputMode::ReplaceAtEnd, true},
-        {"in_place", OutputMode::Direct, false},
+        {"replaced_new_name", false, false},
+        {"replaced_old_file", false, true},
+        {"in_place", true, false},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(cut);
@@ -232,10 +233,16 @@ TEST_F(RealFaultTest, TheCodecOnAFullDiskLeavesTheOldFileOrATrueStart) {
             WriteBytes(cut, old);
         }
         const std::size_t used = disk->BytesUsed();
-        BlockFileCodec codec;
+        PosixFileSystem files;
+        BlockFileCodec codec(files);
         codec.OpenInput(plainPath);
-        codec.CreateOutput(cut, c.mode,
-                           c.oldOutput ? ExistingOutput::Replace : ExistingOutput::Refuse);
+        if (c.direct) {
+            testing::AdoptFileAsOutput(codec, files, cut);
+        } else {
+            OutputRules rules;
+            rules.existing = c.oldOutput ? ExistingOutput::Replace : ExistingOutput::Refuse;
+            codec.CreateOutput(cut, rules);
+        }
         try {
             EXPECT_EQ(codec.RunBlocks(Direction::Encode, ToByteString("geheim"), observer),
                       RunOutcome::Incomplete)
@@ -245,7 +252,7 @@ TEST_F(RealFaultTest, TheCodecOnAFullDiskLeavesTheOldFileOrATrueStart) {
             EXPECT_EQ(error.ErrorCode(), ENOSPC) << c.name;
         }
         EXPECT_EQ(ReadBytes(plainPath), plain);
-        if (c.mode == OutputMode::ReplaceAtEnd) {
+        if (!c.direct) {
             EXPECT_EQ(std::filesystem::exists(cut), c.oldOutput) << c.name;
             if (c.oldOutput) {
                 EXPECT_EQ(ReadBytes(cut), old) << c.name;

@@ -1,0 +1,120 @@
+#include "Output.h"
+
+#include "FileError.h"
+#include "OutputPlace.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace kalvero {
+
+namespace {
+
+// What writing there destroys, so that a run may write it only with the user's consent. A
+// folder, a character device and a FIFO are free.
+bool NeedsConsent(const struct stat& status) {
+    return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+bool OutputNeedsConsent(const std::string& path) {
+    PosixFileSystem files;
+    struct stat status {};
+    if (files.StatusAt(AT_FDCWD, path, status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    if (S_ISLNK(status.st_mode) && files.StatusAt(AT_FDCWD, path, status, 0) != 0) {
+        return true; // dangling or looping
+    }
+    return NeedsConsent(status);
+}
+
+Output Output::Open(FileSystem& files, const std::string& path, const OutputRules& rules,
+                    mode_t newFileMode) {
+    OutputPlace place = OutputPlace::Find(files, path);
+    const std::optional<struct stat> found = place.Existing();
+    if (found && rules.existing == ExistingOutput::Refuse && NeedsConsent(*found)) {
+        throw FileError(FileOperation::Create, path, EEXIST);
+    }
+    if (place.Replaceable()) {
+        return Output(ByteFile(),
+                      std::make_unique<ReplacementFile>(files, std::move(place), path, newFileMode,
+                                                        rules.existing, rules.hiddenName));
+    }
+    // A device or a FIFO: written where it is. O_NOCTTY: a terminal must not become the
+    // process's controlling one.
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
+    if (!found && rules.existing == ExistingOutput::Refuse) {
+        flags |= O_EXCL;
+    }
+    // Without a reader, a FIFO opened so fails at once (ENXIO) instead of waiting.
+    const bool noWait = rules.reader == FifoReader::MustBeThere;
+    if (noWait) {
+        flags |= O_NONBLOCK;
+    }
+    const int descriptor = files.OpenAt(place.Folder(), place.Name(), flags, newFileMode);
+    if (descriptor < 0) {
+        if (noWait && errno == ENXIO && found && S_ISFIFO(found->st_mode)) {
+            throw FileError(FileOperation::NoReader, path, 0);
+        }
+        throw FileError(FileOperation::Create, path, errno);
+    }
+    ByteFile direct(files, descriptor, path);
+    if (noWait) {
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK); // writes wait
+    }
+    if (rules.terminal == TerminalOutput::Refuse && ::isatty(descriptor) == 1) {
+        throw FileError(FileOperation::ToTerminal, path, 0);
+    }
+    return Output(std::move(direct), nullptr);
+}
+
+Output Output::Adopt(ByteFile file, const std::optional<struct stat>& input) {
+    if (input && SameFile(file.Status(), *input)) {
+        throw FileError(FileOperation::SameAsInput, file.Path(), 0);
+    }
+    return Output(std::move(file), nullptr);
+}
+
+Output::Output(ByteFile direct, std::unique_ptr<ReplacementFile> replacement)
+    : direct_(std::move(direct)), replacement_(std::move(replacement)),
+      writtenDirectly_(replacement_ == nullptr) {}
+
+Output::~Output() {
+    Discard();
+}
+
+ByteFile& Output::File() {
+    return replacement_ ? replacement_->File() : direct_;
+}
+
+bool Output::IsOpen() const {
+    return replacement_ != nullptr || direct_.IsOpen();
+}
+
+void Output::Keep() {
+    if (!replacement_) {
+        direct_.Close();
+        return;
+    }
+    const std::unique_ptr<ReplacementFile> replacement = std::move(replacement_);
+    replacement->Commit();
+}
+
+void Output::Discard() noexcept {
+    replacement_.reset(); // removes the new file
+    try {
+        direct_.Close();
+    } catch (const FileError&) {
+        // Discarded: its close error tells nothing more.
+    }
+}
+
+} // namespace kalvero

@@ -1,0 +1,55 @@
+// Where a run's output goes, decided in one place: a new file put in the output's place only
+// when the run is complete (nothing stands there yet, or a regular file), or the file that is
+// there written directly (a device, a FIFO, an adopted descriptor such as standard output).
+#pragma once
+
+#include "ByteFile.h"
+#include "FileSystem.h"
+#include "OutputRules.h"
+#include "ReplacementFile.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace kalvero {
+
+class Output {
+  public:
+    // Opens the output at `path` under `rules`. A new output gets at most `newFileMode`'s
+    // permission bits. A symbolic link is followed (one leading nowhere is refused). Throws
+    // FileError; nothing is left behind then.
+    static Output Open(FileSystem& files, const std::string& path, const OutputRules& rules,
+                       mode_t newFileMode);
+    // Takes over an open file (standard output), written directly; refused with
+    // FileError(SameAsInput) when it is `input`, the run's input file, itself.
+    static Output Adopt(ByteFile file, const std::optional<struct stat>& input);
+
+    ~Output(); // discards what was not kept
+    Output(Output&&) noexcept = default;
+    Output& operator=(Output&&) noexcept = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    ByteFile& File();
+    bool IsOpen() const;
+    // Written where it is, so that a failed run leaves there what it wrote; else a new file that
+    // takes the output's place only when kept. Still answers once the output is closed.
+    bool WrittenDirectly() const { return writtenDirectly_; }
+
+    // Closes a direct output; flushes a new file to the disk and puts it in place. Throws
+    // FileError; a new file is then gone and the old one unchanged.
+    void Keep();
+    // Closes; a new file is removed and the old one stays as it was.
+    void Discard() noexcept;
+
+  private:
+    Output(ByteFile direct, std::unique_ptr<ReplacementFile> replacement);
+
+    ByteFile direct_;
+    std::unique_ptr<ReplacementFile> replacement_;
+    bool writtenDirectly_;
+};
+
+} // namespace kalvero

@@ -1,0 +1,50 @@
+// What a front end says about a run's output: whether what stands there may be replaced, how a
+// FIFO and a terminal are taken, and who hears of a hidden name the new file has for a while.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kalvero {
+
+// Replace: the output takes the place of whatever stands there by then. Refuse: an existing
+// regular file or block device is refused with FileError(Create, EEXIST), and one that appears
+// under the name during the run fails it at its end with FileError(Rename, EEXIST).
+enum class ExistingOutput { Replace, Refuse };
+
+// WaitFor: opening a FIFO as the output waits until a reader opens it (a signal still ends the
+// wait). MustBeThere: a FIFO without a reader is refused at once with FileError(NoReader), for
+// a front end that cannot wait, such as a window whose events would stop.
+enum class FifoReader { WaitFor, MustBeThere };
+
+// Refuse: a terminal as the output is refused with FileError(ToTerminal), as coded bytes would
+// garble it. Allow: for decoded text, which is worth reading there.
+enum class TerminalOutput { Refuse, Allow };
+
+// A hidden name of the new file: the file `name` in the open folder `folder`.
+struct TemporaryName {
+    int folder;
+    std::string name;
+};
+
+// Told the hidden name when the new file takes one (only where the file system cannot make
+// unnamed files, and for the instant before a replacement is renamed into place), and nullopt
+// once that name is gone. It is called with every signal held on the calling thread, so that a
+// front end which removes the name on a signal registers it before any signal can come.
+using HiddenNameListener = std::function<void(const std::optional<TemporaryName>&)>;
+
+struct OutputRules {
+    ExistingOutput existing = ExistingOutput::Replace;
+    FifoReader reader = FifoReader::WaitFor;
+    TerminalOutput terminal = TerminalOutput::Refuse;
+    HiddenNameListener hiddenName; // may be empty
+};
+
+// Whether writing to `path` would destroy something, so that it takes the user's consent: a
+// regular file or a block device stands there (also behind symbolic links), or a symbolic link
+// that leads nowhere or in a loop. Nothing, a folder, a character device such as /dev/null and a
+// FIFO are free.
+bool OutputNeedsConsent(const std::string& path);
+
+} // namespace kalvero
