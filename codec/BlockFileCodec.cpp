@@ -9,6 +9,7 @@
 #include "Output.h"
 #include "PasswordTables.h"
 #include "RunError.h"
+#include "UsableCpus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -71,13 +72,14 @@ unsigned ThreadCount(unsigned threads) {
     if (threads != AllHardwareThreads) {
         return threads;
     }
-    // The calling thread reads, writes and reports all along: a worker on its hardware thread
-    // too would take turns with it, and the run waits for the blocks it holds back. Past about
-    // ten workers a run gets hardly faster (they wait on memory more than they code), while
-    // each adds some 6 MB of coder and batches: ten keep a run within 64 MiB.
+    // The calling thread reads, writes and reports all along: a worker on its processor too
+    // would take turns with it, and the run waits for the blocks it holds back. Past about ten
+    // workers a run gets hardly faster (they wait on memory more than they code), while each
+    // adds some 6 MB of coder and batches: ten keep a run within 64 MiB. The processors counted
+    // are those this process may use (taskset, a container's quota), not the machine's.
     constexpr unsigned mostWorkers = 10;
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware >= 3 ? std::min(hardware - 1, mostWorkers) : std::max(1u, hardware);
+    const unsigned usable = UsableCpuCount();
+    return usable >= 3 ? std::min(usable - 1, mostWorkers) : usable;
 }
 
 std::size_t BlocksInFlight(unsigned threads) {
