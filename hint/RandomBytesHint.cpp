@@ -1,0 +1,148 @@
+#include "RandomBytesHint.h"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <magic.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kalvero {
+
+namespace {
+
+constexpr std::size_t ShortestJudged = 32;
+// Random bytes lie within a few hundredths of a bit of their mean from a few hundred bytes on,
+// and within about a tenth below that; text and code lie bits below.
+constexpr double EntropyMargin = 0.5;
+
+class MagicCookie {
+  public:
+    MagicCookie() : cookie_(magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS)) {
+        if (cookie_ != nullptr && magic_load(cookie_, nullptr) != 0) {
+            magic_close(cookie_);
+            cookie_ = nullptr;
+        }
+    }
+    ~MagicCookie() {
+        if (cookie_ != nullptr) {
+            magic_close(cookie_);
+        }
+    }
+    MagicCookie(const MagicCookie&) = delete;
+    MagicCookie& operator=(const MagicCookie&) = delete;
+
+    // The MIME type the library gives `bytes`; empty when it cannot say.
+    std::string Type(std::span<const std::uint8_t> bytes) const {
+        if (cookie_ == nullptr) {
+            return {};
+        }
+        const char* type = magic_buffer(cookie_, bytes.data(), bytes.size());
+        return type != nullptr ? type : "";
+    }
+
+  private:
+    magic_t cookie_;
+};
+
+class ReadOnlyFile {
+  public:
+    explicit ReadOnlyFile(const std::string& path)
+        : descriptor_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
+    ~ReadOnlyFile() {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    int Descriptor() const { return descriptor_; }
+
+  private:
+    int descriptor_;
+};
+
+} // namespace
+
+double ByteEntropy(std::span<const std::uint8_t> bytes) {
+    std::array<std::size_t, 256> counts{};
+    for (const std::uint8_t byte : bytes) {
+        ++counts[byte];
+    }
+    double entropy = 0;
+    const auto total = static_cast<double>(bytes.size());
+    for (const std::size_t count : counts) {
+        if (count != 0) {
+            const double share = static_cast<double>(count) / total;
+            entropy -= share * std::log2(share);
+        }
+    }
+    return entropy;
+}
+
+double RandomByteEntropy(std::size_t length) {
+    if (length == 0) {
+        return 0;
+    }
+    // Each byte value occurs k times with binomial probability; the mean of −256·(k/n)·log2(k/n).
+    const auto n = static_cast<double>(length);
+    const double p = 1.0 / 256;
+    double entropy = 0;
+    for (std::size_t k = 1; k <= length; ++k) {
+        const auto kk = static_cast<double>(k);
+        const double logChance = std::lgamma(n + 1) - std::lgamma(kk + 1) -
+                                 std::lgamma(n - kk + 1) + kk * std::log(p) +
+                                 (n - kk) * std::log1p(-p);
+        if (logChance < -60) {
+            if (kk > n * p) {
+                break; // past the peak every further term is smaller still
+            }
+            continue;
+        }
+        entropy -= 256 * std::exp(logChance) * (kk / n) * std::log2(kk / n);
+    }
+    return entropy;
+}
+
+bool LooksLikeRandomBytes(std::span<const std::uint8_t> start) {
+    if (start.size() < ShortestJudged) {
+        return false;
+    }
+    if (ByteEntropy(start) < RandomByteEntropy(start.size()) - EntropyMargin) {
+        return false;
+    }
+    // Compressed and encrypted formats are as dense, but they carry a type the library knows.
+    const std::string type = MagicCookie().Type(start);
+    return type.empty() || type == "application/octet-stream";
+}
+
+bool FileLooksLikeRandomBytes(const std::string& path) {
+    const ReadOnlyFile file(path);
+    struct stat status {};
+    if (file.Descriptor() < 0 || fstat(file.Descriptor(), &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    std::vector<std::uint8_t> start(JudgedBytes);
+    std::size_t filled = 0;
+    while (filled < start.size()) {
+        const ssize_t got = read(file.Descriptor(), start.data() + filled, start.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    start.resize(filled);
+    return LooksLikeRandomBytes(start);
+}
+
+} // namespace kalvero

@@ -1,0 +1,125 @@
+// The random-bytes hint: entropy figures, the judgement on typical file starts, and files.
+#include "RandomBytesHint.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace kalvero;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes RandomBytes(std::size_t length, unsigned seed = 7) {
+    std::mt19937 generator(seed);
+    Bytes bytes(length);
+    for (auto& byte : bytes) {
+        byte = static_cast<std::uint8_t>(generator());
+    }
+    return bytes;
+}
+
+Bytes Text(std::size_t length) {
+    const std::string line = "Lieber Hans, wir sehen uns morgen um acht am alten Bahnhof.\n";
+    Bytes bytes;
+    while (bytes.size() < length) {
+        bytes.insert(bytes.end(), line.begin(), line.end());
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
+// A known format's signature in front of dense bytes, as compressed or encrypted data have.
+Bytes Signed(const std::string& signature, std::size_t length) {
+    Bytes bytes(signature.begin(), signature.end());
+    const Bytes rest = RandomBytes(length - signature.size());
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+std::string TemporaryPath(const char* name) {
+    return ::testing::TempDir() + "hint-" + std::to_string(getpid()) + "-" + name;
+}
+
+} // namespace
+
+TEST(ByteEntropy, CountsBitsPerByte) {
+    Bytes every(256);
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        every[i] = static_cast<std::uint8_t>(i);
+    }
+    EXPECT_DOUBLE_EQ(ByteEntropy(every), 8.0);
+    EXPECT_DOUBLE_EQ(ByteEntropy(Bytes(1000, 'a')), 0.0);
+    EXPECT_DOUBLE_EQ(ByteEntropy(Bytes{'a', 'b', 'a', 'b'}), 1.0);
+    EXPECT_DOUBLE_EQ(ByteEntropy(Bytes{}), 0.0);
+}
+
+TEST(RandomByteEntropy, MatchesWhatRandomBytesHave) {
+    for (const std::size_t length : {32u, 100u, 1000u, 10111u}) {
+        double sum = 0;
+        constexpr int samples = 40;
+        for (int seed = 0; seed < samples; ++seed) {
+            sum += ByteEntropy(RandomBytes(length, static_cast<unsigned>(seed)));
+        }
+        EXPECT_NEAR(sum / samples, RandomByteEntropy(length), 0.05) << length;
+    }
+    EXPECT_LT(RandomByteEntropy(10111), 8.0);
+    EXPECT_GT(RandomByteEntropy(10111), 7.95);
+}
+
+struct Start {
+    const char* name;
+    Bytes bytes;
+    bool random;
+};
+
+TEST(LooksLikeRandomBytes, JudgesTypicalStarts) {
+    const std::vector<Start> starts = {
+        {"random block", RandomBytes(10111), true},
+        {"random, 100 bytes", RandomBytes(100), true},
+        {"random, shorter than judged", RandomBytes(31), false},
+        {"text", Text(10111), false},
+        {"short text", Text(40), false},
+        {"zero bytes", Bytes(10111, 0), false},
+        {"gzip", Signed(std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10), 10111), false},
+        {"PNG", Signed(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 10111), false},
+        {"PDF", Signed("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n", 10111), false},
+        // A local file header naming "a.bin", deflated.
+        {"zip",
+         Signed(std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00\x96\x75\x99\x5d\xb8\xa6\xcf\x21"
+                            "\x2a\x4e\x00\x00\x20\x4e\x00\x00\x05\x00\x00\x00a.bin",
+                            35),
+                10111),
+         false},
+    };
+    for (const Start& start : starts) {
+        EXPECT_EQ(LooksLikeRandomBytes(start.bytes), start.random) << start.name;
+    }
+}
+
+TEST(FileLooksLikeRandomBytes, ReadsTheFirstBlockOfARegularFileOnly) {
+    const std::string random = TemporaryPath("random");
+    const std::string text = TemporaryPath("text");
+    for (const auto& [path, bytes] :
+         {std::pair{random, RandomBytes(50000)}, std::pair{text, Text(50000)}}) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_TRUE(FileLooksLikeRandomBytes(random));
+    EXPECT_FALSE(FileLooksLikeRandomBytes(text));
+    EXPECT_FALSE(FileLooksLikeRandomBytes(TemporaryPath("missing")));
+    // A FIFO without a writer is not waited for.
+    const std::string fifo = TemporaryPath("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(FileLooksLikeRandomBytes(fifo));
+    for (const std::string& path : {random, text, fifo}) {
+        std::remove(path.c_str());
+    }
+}
