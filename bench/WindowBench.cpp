@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     bool ended = true;
     const double window = Best(runs, output, [&] {
         prompts.QueueFileName(QString::fromStdString(input));
+        prompts.QueuePassword(QString::fromLatin1(Password)); // asked again before encoding
         prompts.QueueFileName(QString::fromStdString(output));
         form.SpeedButton1Click();
         ended =

@@ -9,19 +9,22 @@
 #include "PasswordEncoding.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
+#include "RandomBytesHint.h"
 #include "VisibleText.h"
+#include "WindowAccessibility.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
-#include <limits>
+#include <sys/stat.h>
 
 namespace kalvero {
 
@@ -44,12 +47,37 @@ namespace {
 
 const QString OverwriteQuestion =
     QStringLiteral("Datei dieses Namens existiert schon. Überschreiben?");
+const QString StopQuestion = QStringLiteral("Lauf abbrechen?");
+const QString RepeatTitle = QStringLiteral("Passwort wiederholen");
+
+// Thrown through the codec from the observer when the user stops a run: the codec closes its
+// files and discards an output not yet put in place, as after any failure.
+struct RunStopped {};
 // All files (also names without a dot), and text files.
 const QStringList FileFilter = {QStringLiteral("alle dateien (*)"),
                                 QStringLiteral("textdateien (*.txt)")};
 
 std::string LocalPath(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
+}
+
+// A name as the message boxes show it: the name's bytes, with controls escaped, so that a name
+// cannot forge lines.
+QString ShownName(const QString& fileName) {
+    return QString::fromStdString(VisibleText(LocalPath(QFileInfo(fileName).absoluteFilePath())));
+}
+
+bool SameFile(const QString& one, const QString& other) {
+    struct stat a {};
+    struct stat b {};
+    return stat(LocalPath(one).c_str(), &a) == 0 && stat(LocalPath(other).c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A FIFO would hold the window in its open until some other program writes to it.
+bool IsFifo(const QString& fileName) {
+    struct stat status {};
+    return stat(LocalPath(fileName).c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 void SetColour(QWidget& control, QPalette::ColorRole role, const QColor& colour) {
@@ -97,10 +125,8 @@ QString OverwriteDetails(const QString& fileName) {
     const QFileInfo file(fileName);
     const QLocale german(QLocale::German, QLocale::Germany);
     const qint64 size = file.size();
-    // Shown as the name's bytes are, with controls escaped: a name must not forge lines.
-    const QString name = QString::fromStdString(VisibleText(LocalPath(file.absoluteFilePath())));
     return QStringLiteral("%1\n%2 %3, zuletzt geändert am %4 um %5 Uhr")
-        .arg(name, german.toString(size),
+        .arg(ShownName(fileName), german.toString(size),
              size == 1 ? QStringLiteral("Byte") : QStringLiteral("Bytes"),
              german.toString(file.lastModified().date(), QStringLiteral("dd.MM.yyyy")),
              german.toString(file.lastModified().time(), QStringLiteral("HH:mm:ss")));
@@ -121,8 +147,16 @@ QRect FitInto(const QRect& outer, const QRect& area) {
 } // namespace
 
 TForm1::TForm1(Prompts& prompts, BlockFileCodec& codec) : prompts_(prompts), codec_(codec) {
-    CreateControls();
+    InstallWindowAccessibility();
+    CreateForm();
+    CreateCommands();
+    CreateTexts();
+    CreatePanel1();
+    CreatePanel2();
+    CreatePanel3();
+    CreatePanel4();
     DescribeControls();
+    SetKeyboardOrder();
     TakeDrops();
     KeepOnScreen();
     FormCreate();
@@ -154,6 +188,9 @@ void TForm1::DescribeControls() {
     describe(Panel3, "codierter text", "der codierte Text des zuletzt bearbeiteten Blocks");
     describe(Panel4, "Information", "über das Programm und was es schützt");
     describe(Label6, "roter Balken", "Schmuck");
+    for (QLabel* decoration : {&Label4, &Label5, &Label6}) {
+        MarkDecorative(*decoration);
+    }
     describe(Label7, "Autoren", "");
     describe(Label8, "programm zum codieren und decodieren von dateien.", "");
     describe(Label9, "was es schützt", "");
@@ -175,11 +212,37 @@ void TForm1::TakeDrops() {
         SpeedButton2Click();
     });
     new FileDrop(*this, [this](const QString& file) { OfferInput(file); });
-    Edit1.setAcceptDrops(false); // a file's name is no password
+}
+
+void TForm1::SetKeyboardOrder() {
+    // Tab goes from the password field through the commands to the picture; a click takes the
+    // focus from none of them, so the form at rest shows no focus frame.
+    for (QWidget* control : std::initializer_list<QWidget*>{&SpeedButton1, &SpeedButton2}) {
+        control->setFocusPolicy(Qt::TabFocus);
+        control->installEventFilter(this);
+    }
+    setTabOrder(&Edit1, &SpeedButton1);
+    setTabOrder(&SpeedButton1, &SpeedButton2);
+    setTabOrder(&SpeedButton2, &Image1);
+    setTabOrder(&Image1, &Button1);
+    Image1.OnPress([this] { Image1Click(); });
+    // The password field is first in the tab order and has the focus at start.
+    Edit1.setFocus();
 }
 
 void TForm1::OfferInput(const QString& file) {
     OpenDialog1.fileName = file;
+    offered_ = file;
+    ShowTitle();
+}
+
+void TForm1::ShowTitle() {
+    QString title = QString::fromUtf8(FormCaptionName) + QString::fromLatin1(ShortVersion);
+    if (!offered_.isEmpty()) {
+        title += QStringLiteral(" – ") + QFileInfo(offered_).fileName();
+    }
+    setWindowTitle(title);
+    setAccessibleName(title);
 }
 
 // Keeps the design's place where the window fits on its screen; otherwise moves it onto it.
@@ -206,8 +269,9 @@ void TForm1::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
 }
 
-void TForm1::CreateControls() {
-    setWindowTitle(QString::fromUtf8(FormCaptionName) + QString::fromLatin1(ShortVersion));
+void TForm1::CreateForm() {
+    setObjectName(QStringLiteral("Form1"));
+    ShowTitle();
     setFont(WindowDefaultFont());
     SetColour(*this, QPalette::Window, Qt::white);
     SetColour(*this, QPalette::WindowText, Qt::black);
@@ -215,9 +279,24 @@ void TForm1::CreateControls() {
     move(98, 182);
     resize(565, 349);
 
+    // The emblem unscaled from its top-left corner, cut at the control's edges.
+    Image1.setGeometry(432, 208, 121, 121);
+    Image1.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1.setPixmap(QPixmap::fromImage(MakeEmblem()));
+
+    Label4.setGeometry(384, 8, 9, 313);
+    MakeBar(Label4, QColor(128, 128, 128));
+    Label5.setGeometry(0, 0, 33, 33);
+    MakeBar(Label5, QColor(255, 0, 0));
+
+    OpenDialog1.filters = FileFilter;
+    OpenDialog1.folder = QDir::homePath(); // while no file is offered
+    SaveDialog1.filters = FileFilter;
+}
+
+void TForm1::CreateCommands() {
     for (QPushButton* command : {&SpeedButton1, &SpeedButton2}) {
         command->setFont(ArialFont(16));
-        command->setFocusPolicy(Qt::NoFocus); // a run starts only by a mouse click
         command->setAutoDefault(false);
         // Only for the enabled states: a disabled button keeps the style's greyed caption.
         QPalette colours = command->palette();
@@ -228,13 +307,17 @@ void TForm1::CreateControls() {
     SpeedButton1.setGeometry(40, 80, 241, 41);
     SpeedButton1.setText(QStringLiteral("datei codieren"));
     connect(&SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
+    SpeedButton2.setGeometry(288, 80, 265, 41);
+    SpeedButton2.setText(QStringLiteral("datei decodieren"));
+    connect(&SpeedButton2, &QPushButton::clicked, this, &TForm1::SpeedButton2Click);
 
-    // The emblem unscaled from its top-left corner, cut at the control's edges.
-    Image1.setGeometry(432, 208, 121, 121);
-    Image1.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1.setPixmap(QPixmap::fromImage(MakeEmblem()));
-    Image1.installEventFilter(this);
+    Label1.setGeometry(40, 24, 119, 14);
+    SetText(Label1, 11, Qt::AlignLeft | Qt::AlignTop, false,
+            QStringLiteral("hier paßword eingeben: "));
+    Edit1.setGeometry(40, 48, 513, 21);
+}
 
+void TForm1::CreateTexts() {
     Label2.setGeometry(24, 216, 345, 28);
     SetText(Label2, 11, Qt::AlignRight | Qt::AlignVCenter, true,
             QStringLiteral("das briefgeheimnis sowie das post- und "
@@ -246,45 +329,34 @@ void TForm1::CreateControls() {
             QStringLiteral("kalvero 2000 ist allen gewidmet, die ihre dateien für "
                            "sich behalten wollen. das kalvero-team"));
     Label3.resize(188, Label3.heightForWidth(188));
+}
 
-    Label4.setGeometry(384, 8, 9, 313);
-    MakeBar(Label4, QColor(128, 128, 128));
-
-    SpeedButton2.setGeometry(288, 80, 265, 41);
-    SpeedButton2.setText(QStringLiteral("datei decodieren"));
-    connect(&SpeedButton2, &QPushButton::clicked, this, &TForm1::SpeedButton2Click);
-
-    Label5.setGeometry(0, 0, 33, 33);
-    MakeBar(Label5, QColor(255, 0, 0));
-
-    Label1.setGeometry(40, 24, 119, 14);
-    SetText(Label1, 11, Qt::AlignLeft | Qt::AlignTop, false,
-            QStringLiteral("hier paßword eingeben: "));
-
-    Edit1.setGeometry(40, 48, 513, 21);
-    Edit1.setEchoMode(QLineEdit::Password);
-    // A password is used as typed, however long: no silent cut at the widget's default limit.
-    Edit1.setMaxLength(std::numeric_limits<int>::max());
-
+void TForm1::CreatePanel1() {
     // Panel1 lies along the bottom edge, Fortschritt fills it (resizeEvent keeps them so).
     Panel1.setGeometry(0, 329, 565, 20);
     Fortschritt.setGeometry(1, 1, 563, 18);
     Fortschritt.SetForeColor(QColor(255, 0, 0));
     Fortschritt.SetBackColor(Qt::white);
     Fortschritt.SetProgress(0);
+}
 
+void TForm1::CreatePanel2() {
     Panel2.setGeometry(40, 168, 513, 25);
     Panel2.setFont(ArialFont(13));
     Panel2.SetColor(Qt::black);
     SetColour(Panel2, QPalette::WindowText, Qt::white);
     Panel2.SetCaption(QStringLiteral("quelltext"));
+}
 
+void TForm1::CreatePanel3() {
     Panel3.setGeometry(40, 136, 513, 25);
     Panel3.setFont(ArialFont(13));
     Panel3.SetColor(QColor(255, 0, 0));
     SetColour(Panel3, QPalette::WindowText, Qt::white);
     Panel3.SetCaption(QStringLiteral("codierter text"));
+}
 
+void TForm1::CreatePanel4() {
     Panel4.setGeometry(40, 40, 521, 169);
     Panel4.hide();
 
@@ -312,15 +384,8 @@ void TForm1::CreateControls() {
     Button1.setText(QStringLiteral("aha !"));
     Button1.setFont(ArialFont(13));
     Button1.setAutoDefault(false);
+    Button1.installEventFilter(this);
     connect(&Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-
-    OpenDialog1.title = QStringLiteral("Datei zum Verschlüsseln auswählen");
-    OpenDialog1.filters = FileFilter;
-    SaveDialog1.title = QStringLiteral("Codierte Datei speichern unter");
-    SaveDialog1.filters = FileFilter;
-
-    // The password field is first in the tab order and has the focus at start.
-    Edit1.setFocus();
 }
 
 void TForm1::FormCreate() {
@@ -336,20 +401,72 @@ void TForm1::SpeedButton2Click() {
 }
 
 void TForm1::Image1Click() {
+    if (Panel4.isVisible()) {
+        return;
+    }
+    // The panel covers the password field and the commands: the keyboard goes to "aha !", so
+    // that nothing is typed unseen into the field below.
+    focusBeforePanel_ = QApplication::focusWidget();
     Panel4.show();
+    for (QWidget* covered : std::initializer_list<QWidget*>{&Edit1, &SpeedButton1, &SpeedButton2}) {
+        covered->setFocusPolicy(Qt::NoFocus);
+    }
+    Button1.setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::Button1Click() {
+    if (!Panel4.isVisible()) {
+        return;
+    }
     Panel4.hide();
+    Edit1.setFocusPolicy(Qt::StrongFocus);
+    SpeedButton1.setFocusPolicy(Qt::TabFocus);
+    SpeedButton2.setFocusPolicy(Qt::TabFocus);
+    QWidget* const back = focusBeforePanel_ != nullptr && focusBeforePanel_->isVisible()
+                              ? focusBeforePanel_.data()
+                              : &Edit1;
+    back->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm1::AskToStop() {
+    askingToStop_ = true;
+    const Answer answer = prompts_.AskYesNo(QString::fromUtf8(ApplicationTitle), StopQuestion, {});
+    askingToStop_ = false;
+    if (answer == Answer::Yes && coding_) {
+        stopRequested_ = true; // seen by the codec's next report
+    }
+    return stopRequested_;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (running_) {
+    event->ignore();
+    if (askingToStop_) {
+        return; // the question already shows
+    }
+    if (coding_) {
+        closeHeld_ = AskToStop();
+    } else if (running_) {
         closeHeld_ = true; // the run owns open files; close once it has ended
-        event->ignore();
     } else {
+        Edit1.Wipe();
         event->accept();
     }
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (coding_) {
+            if (!askingToStop_) {
+                AskToStop();
+            }
+            return;
+        }
+        if (Panel4.isVisible()) {
+            Button1Click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -359,11 +476,13 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &Image1 && event->type() == QEvent::MouseButtonRelease) {
-        const auto* click = static_cast<QMouseEvent*>(event);
-        if (click->button() == Qt::LeftButton &&
-            Image1.rect().contains(click->position().toPoint())) {
-            Image1Click();
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* command = qobject_cast<QPushButton*>(watched);
+        if (command != nullptr && command->isEnabled() && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            command->click(); // Space presses them already
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -382,12 +501,16 @@ void TForm1::RunCommand(const RunKind& kind) {
         return;
     }
     running_ = true;
+    stopRequested_ = false;
+    offered_.clear();
+    ShowTitle();
     try {
         RunSteps(kind);
     } catch (const std::exception& error) {
         EndRunWithError(QString::fromStdString(FailureText(error)));
     }
     SetCommandsEnabled(true);
+    coding_ = false;
     running_ = false;
     if (closeHeld_) {
         closeHeld_ = false;
@@ -401,8 +524,22 @@ void TForm1::RunSteps(const RunKind& kind) {
     if (!Execute(OpenDialog1)) {
         return;
     }
-    const ByteString password = PasswordBytes(Edit1.text().toStdString());
+    if (IsFifo(OpenDialog1.fileName)) {
+        EndRunWithError(
+            QStringLiteral("Die Eingabe „%1“ ist eine Pipe (FIFO). Das Fenster liest aus keiner "
+                           "Pipe, denn es müsste warten, bis ein anderes Programm hineinschreibt; "
+                           "kalvero-cli kann es. Es wurde nichts geschrieben.")
+                .arg(ShownName(OpenDialog1.fileName)));
+        return;
+    }
+    const QString typed = Edit1.text();
+    const ByteString password =
+        PasswordBytes(typed.toStdString()); // refused before it is asked again
     codec_.OpenInput(LocalPath(OpenDialog1.fileName));
+    if (kind.direction == Direction::Encode && !PasswordConfirmed(typed)) {
+        codec_.CloseFiles();
+        return;
+    }
     SaveDialog1.folder = QFileInfo(OpenDialog1.fileName).absolutePath();
     if (!Execute(SaveDialog1)) {
         codec_.CloseFiles();
@@ -410,10 +547,20 @@ void TForm1::RunSteps(const RunKind& kind) {
     }
     const QString output = SaveDialog1.fileName;
     const bool replacing = OutputNeedsConsent(LocalPath(output));
-    if (replacing && prompts_.AskYesNo(QString::fromUtf8(ApplicationTitle), OverwriteQuestion,
-                                       OverwriteDetails(output)) != Answer::Yes) {
-        codec_.CloseFiles();
-        return;
+    if (replacing) {
+        QString details = OverwriteDetails(output);
+        if (SameFile(output, OpenDialog1.fileName)) {
+            details += kind.direction == Direction::Encode
+                           ? QStringLiteral("\n\nDas ist die Eingabedatei selbst: sie wird durch "
+                                            "ihre codierte Fassung ersetzt.")
+                           : QStringLiteral("\n\nDas ist die Eingabedatei selbst: sie wird durch "
+                                            "ihre decodierte Fassung ersetzt.");
+        }
+        if (prompts_.AskYesNo(QString::fromUtf8(ApplicationTitle), OverwriteQuestion, details) !=
+            Answer::Yes) {
+            codec_.CloseFiles();
+            return;
+        }
     }
 
     SetCommandsEnabled(false);
@@ -434,8 +581,15 @@ void TForm1::RunSteps(const RunKind& kind) {
         rules.reader = FifoReader::MustBeThere;
         codec_.CreateOutput(outputPath, rules);
         eventPass_.Reset();
+        coding_ = true;
         outcome = codec_.RunBlocks(kind.direction, password, *this);
+        coding_ = false;
+    } catch (const RunStopped&) {
+        coding_ = false;
+        EndCancelledRun();
+        return;
     } catch (const std::exception& error) {
+        coding_ = false;
         const bool direct = codec_.OutputWrittenDirectly();
         EndRunWithError(
             FailedRunText(FailureOfRun(error, outputPath, direct), outputPath, replacing, direct));
@@ -449,8 +603,48 @@ void TForm1::RunSteps(const RunKind& kind) {
                                       codec_.OutputWrittenDirectly()));
         return;
     }
-    prompts_.ShowMessage(QString::fromUtf8(ApplicationTitle), QString::fromUtf8(kind.endMessage));
+    QString details = ShownName(output);
+    if (kind.direction == Direction::Decode && !codec_.OutputWrittenDirectly() &&
+        FileLooksLikeRandomBytes(outputPath)) {
+        details += QStringLiteral("\n\n") + QString::fromUtf8(RandomBytesQuestion);
+    }
+    prompts_.ShowMessage(QString::fromUtf8(ApplicationTitle), QString::fromUtf8(kind.endMessage),
+                         details);
     Fortschritt.hide();
+}
+
+bool TForm1::PasswordConfirmed(const QString& password) {
+    const QString title = QString::fromUtf8(ApplicationTitle);
+    if (password.isEmpty()) {
+        prompts_.ShowWarning(title, QStringLiteral("Es ist kein Passwort eingegeben: die Datei "
+                                                   "wird mit dem eingebauten Standardpasswort "
+                                                   "codiert, das jeder kennen kann."));
+        return true;
+    }
+    const std::optional<QString> repeated =
+        prompts_.AskPassword(RepeatTitle, QStringLiteral("Passwort noch einmal eingeben:"));
+    if (!repeated) {
+        return false;
+    }
+    if (*repeated != password) {
+        prompts_.ShowError(title, QStringLiteral("Die Passwörter stimmen nicht überein. Es wurde "
+                                                 "nichts geschrieben."));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::EndCancelledRun() {
+    const bool direct = codec_.OutputWrittenDirectly();
+    codec_.CloseFiles();
+    busyCursor_.reset();
+    Fortschritt.hide();
+    FlushRedraws();
+    prompts_.ShowMessage(QString::fromUtf8(ApplicationTitle),
+                         direct ? QStringLiteral("abgebrochen – was bis dahin geschrieben war, "
+                                                 "steht in der Ausgabe.")
+                                : QStringLiteral("abgebrochen – es wurde nichts geschrieben."),
+                         {});
 }
 
 void TForm1::EndRunWithError(const QString& text) {
@@ -506,6 +700,9 @@ void TForm1::ProcessEvents() {
     if (eventPass_.Admit()) {
         ShowHeldCaptions(); // the event loop may paint them
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    if (stopRequested_) {
+        throw RunStopped{};
     }
 }
 

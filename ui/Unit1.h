@@ -4,14 +4,16 @@
 
 #include "BlockFileCodec.h"
 #include "CodecObserver.h"
+#include "Emblem.h"
 #include "Gauge.h"
 #include "Panel.h"
+#include "PasswordField.h"
 #include "Prompts.h"
 #include "Throttle.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <chrono>
@@ -36,7 +38,8 @@ class TForm1 : public QWidget, private CodecObserver {
 
     // True from a click on a command until its run has ended.
     bool Running() const { return running_; }
-    // Makes `file` the open dialog's file name, so that the next run offers it as its input.
+    // Makes `file` the open dialog's file name, so that the next run offers it as its input; the
+    // title names it until the next run.
     void OfferInput(const QString& file);
 
   private:
@@ -46,14 +49,14 @@ class TForm1 : public QWidget, private CodecObserver {
   public:
     // The controls in the order of their creation, which is also their stacking order.
     QPushButton SpeedButton1{this};
-    QLabel Image1{this};
+    Emblem Image1{this};
     QLabel Label2{this};
     QLabel Label3{this};
     QLabel Label4{this};
     QPushButton SpeedButton2{this};
     QLabel Label5{this};
     QLabel Label1{this};
-    QLineEdit Edit1{this};
+    PasswordField Edit1{this};
     Panel Panel1{this};
     Gauge Fortschritt{&Panel1};
     Panel Panel2{this};
@@ -69,11 +72,14 @@ class TForm1 : public QWidget, private CodecObserver {
     FileDialogRequest SaveDialog1{FileDialogKind::Save, {}, {}, {}, {}};
 
   protected:
-    // A close while a run is in progress is held back until the run has ended.
+    // A close while coding asks whether to stop the run; a close that is let through empties
+    // the password field.
     void closeEvent(QCloseEvent* event) override;
+    // Escape asks whether to stop a run, or closes the information panel.
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // Clicks on Image1.
+    // Return and Enter press a command that has the keyboard focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -89,15 +95,29 @@ class TForm1 : public QWidget, private CodecObserver {
     static const RunKind EncodeRun;
     static const RunKind DecodeRun;
 
-    void CreateControls();
+    // The form's own controls, then each panel with what lies on it.
+    void CreateForm();
+    void CreateCommands();
+    void CreateTexts();
+    void CreatePanel1();
+    void CreatePanel2();
+    void CreatePanel3();
+    void CreatePanel4();
     void DescribeControls();
+    void SetKeyboardOrder();
     void TakeDrops();
     void KeepOnScreen();
     // Shows `dialog`; false when it was cancelled, else its file name is the one chosen.
     bool Execute(FileDialogRequest& dialog);
     void RunCommand(const RunKind& kind);
     void RunSteps(const RunKind& kind);
+    // Asks for the password again before an encode; false when the run must end here.
+    bool PasswordConfirmed(const QString& password);
+    // True when the user chose to stop the run.
+    bool AskToStop();
     void EndRunWithError(const QString& text);
+    void EndCancelledRun();
+    void ShowTitle();
     void SetCommandsEnabled(bool enabled);
     // Puts the held captions into the panels and paints what is held back.
     void FlushRedraws();
@@ -109,8 +129,14 @@ class TForm1 : public QWidget, private CodecObserver {
     void ProcessEvents() override;
 
     bool running_ = false;
+    bool coding_ = false; // inside the codec's run, where a run can be stopped
+    bool askingToStop_ = false;
+    bool stopRequested_ = false;
     std::optional<BusyCursor> busyCursor_;
     bool closeHeld_ = false;
+    QString offered_; // the file offered since the last run, named in the title
+    // Where the keyboard was before the information panel took it.
+    QPointer<QWidget> focusBeforePanel_;
     // Pending events are handled between blocks, but not more often than this.
     Throttle eventPass_{std::chrono::milliseconds(4)};
     // The start of the last block's texts, formatted into the panels at most once a frame:

@@ -1,44 +1,79 @@
-#include "CommandLine.h"
+#include "WindowCommandLine.h"
 
 #include "ProgramVersion.h"
 #include "VisibleText.h"
 
-#include <QCommandLineParser>
 #include <QFileInfo>
 
 namespace kalvero {
 
-CommandLine ParseCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringLiteral("version"));
-    parser.addOption(help);
-    parser.addOption(version);
-    parser.addPositionalArgument(QStringLiteral("DATEI"), QString());
+namespace {
 
-    CommandLine line;
-    const bool parsed = parser.parse(arguments);
-    line.help = parser.isSet(help);
-    line.version = parser.isSet(version);
-    if (!parsed) {
-        // Shown on a terminal: escapes in the option must not steer it.
-        const QString option = parser.unknownOptionNames().value(0, parser.errorText());
-        line.error = QStringLiteral("unbekannte Option: %1")
-                         .arg(QString::fromStdString(VisibleText(option.toStdString())));
-        return line;
+// Shown on a terminal: escapes in what came from outside must not steer it.
+QString Shown(const QString& argument) {
+    return QString::fromStdString(VisibleText(argument.toStdString()));
+}
+
+} // namespace
+
+WindowCommandLine ParseWindowCommandLine(const QStringList& arguments) {
+    WindowCommandLine line;
+    QStringList files;
+    const auto fail = [&line](const QString& error) {
+        if (line.error.isEmpty()) {
+            line.error = error; // the first fault is the one said; help and version still count
+        }
+    };
+    bool options = true;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!options || argument == QStringLiteral("-") || !argument.startsWith(u'-')) {
+            files.append(argument);
+        } else if (argument == QStringLiteral("--")) {
+            options = false;
+        } else if (argument == QStringLiteral("-h") || argument == QStringLiteral("--help")) {
+            line.help = true;
+        } else if (argument == QStringLiteral("--version")) {
+            line.version = true;
+        } else if (argument == QStringLiteral("--encode") ||
+                   argument == QStringLiteral("--decode") ||
+                   argument.startsWith(QStringLiteral("--encode=")) ||
+                   argument.startsWith(QStringLiteral("--decode="))) {
+            const StartRun run = argument.startsWith(QStringLiteral("--encode")) ? StartRun::Encode
+                                                                                 : StartRun::Decode;
+            const qsizetype equals = argument.indexOf(u'=');
+            if (line.run != StartRun::None) {
+                fail(QStringLiteral("nur eine von --encode und --decode bitte"));
+            } else if (equals >= 0) {
+                files.append(argument.mid(equals + 1));
+            } else if (i + 1 < arguments.size()) {
+                files.append(arguments.at(++i));
+            } else {
+                fail(QStringLiteral("%1 braucht eine DATEI").arg(argument));
+            }
+            line.run = run;
+        } else {
+            fail(QStringLiteral("unbekannte Option: %1").arg(Shown(argument)));
+        }
     }
-    const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        line.error = QStringLiteral("nur eine DATEI bitte, nicht %1").arg(files.size());
-    } else if (files.size() == 1) {
+        fail(QStringLiteral("nur eine DATEI bitte, nicht %1").arg(files.size()));
+    } else if (files.size() == 1 && !files.front().isEmpty()) {
         line.file = QFileInfo(files.front()).absoluteFilePath();
+    } else if (files.size() == 1) {
+        fail(QStringLiteral("der Dateiname ist leer"));
+    }
+    if (!line.error.isEmpty()) {
+        line.file.clear();
+        line.run = StartRun::None;
     }
     return line;
 }
 
-QString HelpText() {
+QString WindowHelpText() {
     return QStringLiteral(
         "Aufruf: kalvero [DATEI]\n"
+        "        kalvero --encode DATEI | --decode DATEI\n"
         "        kalvero --help | --version\n"
         "\n"
         "Kalvero 2000 verschlüsselt und entschlüsselt ganze Dateien mit einem Passwort, in\n"
@@ -46,8 +81,10 @@ QString HelpText() {
         "decodieren\" diese Datei als Eingabe an; ebenso eine Datei, die auf das Fenster gezogen\n"
         "wird. Für Skripte und das Terminal: kalvero-cli --help.\n"
         "\n"
-        "  -h, --help   zeigt diese Hilfe und endet\n"
-        "  --version    zeigt die Version und endet\n"
+        "  --encode DATEI  beginnt gleich mit \"datei codieren\", DATEI im Dialog angeboten\n"
+        "  --decode DATEI  beginnt gleich mit \"datei decodieren\", DATEI im Dialog angeboten\n"
+        "  -h, --help      zeigt diese Hilfe und endet\n"
+        "  --version       zeigt die Version und endet\n"
         "\n"
         "Was es schützt: das Verfahren (matrixwirbeln) stammt von 1998. Die codierte Datei hat\n"
         "keine Prüfsumme; ein falsches Passwort wird nicht bemerkt. Zwei Dateien unter demselben\n"
@@ -57,7 +94,7 @@ QString HelpText() {
         "Blicken, nicht vor einem Angreifer.\n");
 }
 
-QString VersionText() {
+QString WindowVersionText() {
     return QStringLiteral("kalvero %1\n").arg(QString::fromLatin1(ProgramVersion));
 }
 

@@ -1,5 +1,5 @@
-// The window's command line: a file to offer as the next input, or a request for the help or the
-// version.
+// The window's command line: a file to offer as the next input, a run to start with it, or a
+// request for the help or the version.
 #pragma once
 
 #include <QString>
@@ -7,17 +7,21 @@
 
 namespace kalvero {
 
-struct CommandLine {
+enum class StartRun { None, Encode, Decode };
+
+struct WindowCommandLine {
     bool help = false;
     bool version = false;
-    QString file;  // absolute; empty when no file was named
+    QString file;                  // absolute; empty when no file was named
+    StartRun run = StartRun::None; // --encode FILE / --decode FILE
     QString error; // what is wrong with the arguments, in German; empty when nothing is
 };
 
 // `arguments` start with the program's name, as QCoreApplication::arguments() gives them.
-CommandLine ParseCommandLine(const QStringList& arguments);
+// Options are taken whole, never as bundled letters; "--" ends them.
+WindowCommandLine ParseWindowCommandLine(const QStringList& arguments);
 
-QString HelpText();
-QString VersionText();
+QString WindowHelpText();
+QString WindowVersionText();
 
 } // namespace kalvero

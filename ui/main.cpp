@@ -1,6 +1,5 @@
 // Starts the application: its title and icon, the window, the event loop until it is closed.
 #include "BlockFileCodec.h"
-#include "CommandLine.h"
 #include "DesktopId.h"
 #include "ErrorText.h"
 #include "GermanQtTexts.h"
@@ -11,9 +10,11 @@
 #include "Unit1.h"
 #include "VisibleText.h"
 #include "WidgetPrompts.h"
+#include "WindowCommandLine.h"
 
 #include <QApplication>
 #include <QPixmap>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -59,10 +60,11 @@ QStringList Arguments(int argc, char** argv) {
 int RunWindow(int argc, char** argv) {
     using namespace kalvero;
     // Help and version need no display; the toolkit's own options are still in the list here.
-    const CommandLine early = ParseCommandLine(Arguments(argc, argv));
+    const WindowCommandLine early = ParseWindowCommandLine(Arguments(argc, argv));
     if (early.help || early.version) {
         // Text that standard output does not take (a full disk) is no success.
-        if (std::fputs(qPrintable(early.help ? HelpText() : VersionText()), stdout) < 0 ||
+        if (std::fputs(qPrintable(early.help ? WindowHelpText() : WindowVersionText()), stdout) <
+                0 ||
             std::fflush(stdout) != 0) {
             const std::string text =
                 GermanErrorText(FileOperation::Write, "Standardausgabe", errno);
@@ -81,10 +83,16 @@ int RunWindow(int argc, char** argv) {
     // A file size limit shows as a failed write (EFBIG) in the error box instead of ending the
     // program part way through a run.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Without a session bus the toolkit would start one of its own through dbus-launch, which
+    // outlives the window and writes below the home folder.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (bus == nullptr || *bus == '\0') {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
     qInstallMessageHandler(StartupMessage);
     QApplication qtApplication(argc, argv);
     qInstallMessageHandler(nullptr);
-    const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
+    const WindowCommandLine line = ParseWindowCommandLine(QCoreApplication::arguments());
     if (!line.error.isEmpty()) {
         std::fprintf(stderr, "kalvero: %s\nkalvero: kalvero --help zeigt den Aufruf.\n",
                      qPrintable(line.error));
@@ -109,6 +117,16 @@ int RunWindow(int argc, char** argv) {
         Form1.OfferInput(line.file);
     }
     Form1.show();
+    if (line.run != StartRun::None) {
+        // From the event loop, once the window shows, as a click would start it.
+        QTimer::singleShot(0, &Form1, [&Form1, run = line.run] {
+            if (run == StartRun::Encode) {
+                Form1.SpeedButton1Click();
+            } else {
+                Form1.SpeedButton2Click();
+            }
+        });
+    }
     try {
         return QApplication::exec();
     } catch (const std::exception& error) {

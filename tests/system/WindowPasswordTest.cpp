@@ -54,6 +54,9 @@ class WindowPasswordTest : public QObject {
                         const std::string& output) {
         Enter(form_->Edit1, password);
         prompts_->QueueFileName(QString::fromStdString(input));
+        if (!password.isEmpty()) {
+            prompts_->QueuePassword(password); // asked again, typed alike
+        }
         prompts_->QueueFileName(QString::fromStdString(output));
         QTest::mouseClick(&form_->SpeedButton1, Qt::LeftButton);
     }

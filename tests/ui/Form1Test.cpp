@@ -1,7 +1,6 @@
 // The real window driven through the scripted prompts: its runs, failures and controls.
 #include "BlockCaption.h"
 #include "BlockFileCodec.h"
-#include "CommandLine.h"
 #include "ErrorText.h"
 #include "FileSystem.h"
 #include "GermanQtTexts.h"
@@ -9,6 +8,7 @@
 #include "ScriptedPrompts.h"
 #include "Unit1.h"
 #include "WidgetPrompts.h"
+#include "WindowCommandLine.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,8 +303,10 @@ class Form1Test : public QObject {
         QCOMPARE(Form().Panel2.Caption(), QString("quelltext"));
         QCOMPARE(Form().Panel3.Caption(), QString("codierter text"));
         QVERIFY(!Form().Panel4.isVisible());
-        QCOMPARE(Form().SpeedButton1.focusPolicy(), Qt::NoFocus);
-        QCOMPARE(Form().SpeedButton2.focusPolicy(), Qt::NoFocus);
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 &Form().SpeedButton1, &Form().SpeedButton2, &Form().Image1}) {
+            QCOMPARE(control->focusPolicy(), Qt::TabFocus); // reached by Tab, not by a click
+        }
         for (const FileDialogRequest* dialog : {&Form().OpenDialog1, &Form().SaveDialog1}) {
             QCOMPARE(dialog->filters, FileFilter);
             QVERIFY(dialog->fileName.isEmpty());
@@ -468,8 +471,11 @@ class Form1Test : public QObject {
         });
         const RunSample sample = ClickCommand(Command(encode));
         QVERIFY(!sample.taken);
+        // Encoding under the empty password warns first.
         QCOMPARE(AskedKinds(),
-                 (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::SaveFile}));
+                 encode ? (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::Warning,
+                                                   PromptKind::SaveFile})
+                        : (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::SaveFile}));
         QVERIFY(inputOpenAtSave);
         QVERIFY(!barShownAtSave);
         QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
@@ -513,7 +519,8 @@ class Form1Test : public QObject {
 
         const bool written = !exists || yes;
         QCOMPARE(sample.taken, written);
-        std::vector<PromptKind> expected = {PromptKind::OpenFile, PromptKind::SaveFile};
+        std::vector<PromptKind> expected = {PromptKind::OpenFile, PromptKind::Warning,
+                                            PromptKind::SaveFile};
         if (exists) {
             expected.push_back(PromptKind::Question);
             QCOMPARE(Last(PromptKind::Question).text, Overwrite);
@@ -565,8 +572,13 @@ class Form1Test : public QObject {
         });
 
         Prompts().QueueFileName(plain);
+        Prompts().QueuePassword(password);
         Prompts().QueueFileName(coded);
         ClickCommand(Form().SpeedButton1);
+        QCOMPARE(AskedKinds(),
+                 (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::Password,
+                                          PromptKind::SaveFile, PromptKind::Message}));
+        QCOMPARE(Last(PromptKind::Password).title, QString("Passwort wiederholen"));
         // The first save dialog, with no name yet, opens in the input's folder.
         QCOMPARE(Last(PromptKind::SaveFile).text, QString());
         QCOMPARE(Last(PromptKind::SaveFile).detail, QFileInfo(plain).absolutePath());
@@ -617,6 +629,13 @@ class Form1Test : public QObject {
         const auto box = MakeQuestionBox("Kalvero 2000", Overwrite, "", nullptr);
         QCOMPARE(box->button(QMessageBox::Yes)->text(), QString("&Ja"));
         QCOMPARE(box->button(QMessageBox::No)->text(), QString("&Nein"));
+        const auto repeat = MakePasswordDialog("Passwort wiederholen", "", nullptr);
+        QStringList captions;
+        for (const QAbstractButton* button : repeat->findChildren<QAbstractButton*>()) {
+            captions.append(button->text().remove(u'&'));
+        }
+        captions.sort();
+        QCOMPARE(captions, (QStringList{"Abbrechen", "OK"}));
         const auto dialog = MakeFileDialog({FileDialogKind::Open, "t", {}, "", ""}, nullptr);
         QStringList labels;
         for (const QLabel* label : dialog->findChildren<QLabel*>()) {
@@ -657,42 +676,59 @@ class Form1Test : public QObject {
         QTest::addColumn<bool>("help");
         QTest::addColumn<bool>("version");
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("run");
+        QTest::addColumn<QString>("error");
         const QString here = QDir::currentPath();
-        QTest::newRow("nothing") << QStringList{"kalvero"} << false << false << "" << false;
+        const int none = int(StartRun::None);
+        QTest::newRow("nothing") << QStringList{"kalvero"} << false << false << "" << none << "";
         QTest::newRow("a file") << QStringList{"kalvero", "brief.txt"} << false << false
-                                << here + "/brief.txt" << false;
+                                << here + "/brief.txt" << none << "";
         QTest::newRow("absolute") << QStringList{"kalvero", "/tmp/a b.txt"} << false << false
-                                  << "/tmp/a b.txt" << false;
+                                  << "/tmp/a b.txt" << none << "";
         QTest::newRow("after --") << QStringList{"kalvero", "--", "--help"} << false << false
-                                  << here + "/--help" << false;
-        QTest::newRow("help") << QStringList{"kalvero", "--help"} << true << false << "" << false;
-        QTest::newRow("-h") << QStringList{"kalvero", "-h"} << true << false << "" << false;
+                                  << here + "/--help" << none << "";
+        QTest::newRow("help") << QStringList{"kalvero", "--help"} << true << false << "" << none
+                              << "";
+        QTest::newRow("-h") << QStringList{"kalvero", "-h"} << true << false << "" << none << "";
         QTest::newRow("version") << QStringList{"kalvero", "--version"} << false << true << ""
-                                 << false;
-        QTest::newRow("two files")
-            << QStringList{"kalvero", "a", "b"} << false << false << "" << true;
-        QTest::newRow("unknown") << QStringList{"kalvero", "--farbe"} << false << false << ""
-                                 << true;
+                                 << none << "";
+        QTest::newRow("--encode FILE")
+            << QStringList{"kalvero", "--encode", "brief.txt"} << false << false
+            << here + "/brief.txt" << int(StartRun::Encode) << "";
+        QTest::newRow("--decode=FILE") << QStringList{"kalvero", "--decode=/tmp/b.kal"} << false
+                                       << false << "/tmp/b.kal" << int(StartRun::Decode) << "";
+        QTest::newRow("--encode without a file")
+            << QStringList{"kalvero", "--encode"} << false << false << "" << none
+            << "--encode braucht eine DATEI";
+        QTest::newRow("--encode and --decode")
+            << QStringList{"kalvero", "--encode", "a", "--decode", "b"} << false << false << ""
+            << none << "nur eine von --encode und --decode bitte";
+        QTest::newRow("two files") << QStringList{"kalvero", "a", "b"} << false << false << ""
+                                   << none << "nur eine DATEI bitte, nicht 2";
+        QTest::newRow("unknown, as typed") << QStringList{"kalvero", "--bogus"} << false << false
+                                           << "" << none << "unbekannte Option: --bogus";
+        // No bundled letters: -dash is no -h.
+        QTest::newRow("bundled letters") << QStringList{"kalvero", "-dash"} << false << false << ""
+                                         << none << "unbekannte Option: -dash";
+        QTest::newRow("help beside a fault") << QStringList{"kalvero", "-x", "--help"} << true
+                                             << false << "" << none << "unbekannte Option: -x";
         QTest::newRow("unknown, steering a terminal")
             << QStringList{"kalvero", QString::fromUtf8("--\033]0;x\a\n\xc2\x9b")} << false << false
-            << "" << true;
+            << "" << none << "unbekannte Option: --\\033]0;x\\007\\n\\xc2\\x9b";
     }
     void commandLine() {
         QFETCH(QStringList, arguments);
         QFETCH(bool, help);
         QFETCH(bool, version);
         QFETCH(QString, file);
-        QFETCH(bool, error);
-        const CommandLine line = ParseCommandLine(arguments);
+        QFETCH(int, run);
+        QFETCH(QString, error);
+        const WindowCommandLine line = ParseWindowCommandLine(arguments);
         QCOMPARE(line.help, help);
         QCOMPARE(line.version, version);
         QCOMPARE(line.file, file);
-        QCOMPARE(!line.error.isEmpty(), error);
-        // The message goes to a terminal: what came from outside shows no control character.
-        for (const QChar c : line.error) {
-            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(line.error));
-        }
+        QCOMPARE(int(line.run), run);
+        QCOMPARE(line.error, error);
     }
 
     // A file named on the command line is what the next open dialog offers, in either run.
@@ -841,25 +877,123 @@ class Form1Test : public QObject {
         QVERIFY(!Form().Running());
     }
 
-    // The commands are for the mouse only: no tab reaches them, no key presses them.
-    void commandsAreForTheMouseOnly() {
+    // Tab goes from the field through both commands to the emblem and back; Space and Return
+    // press what has the focus, and a click gives the focus to none of them.
+    void keyboardReachesEveryCommand_data() {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("opened"); // 0: the information panel, 1: encode, 2: decode
+        QTest::newRow("datei codieren, Space") << 1 << int(Qt::Key_Space) << 1;
+        QTest::newRow("datei codieren, Return") << 1 << int(Qt::Key_Return) << 1;
+        QTest::newRow("datei decodieren, Enter") << 2 << int(Qt::Key_Enter) << 2;
+        QTest::newRow("emblem, Space") << 3 << int(Qt::Key_Space) << 0;
+        QTest::newRow("emblem, Return") << 3 << int(Qt::Key_Return) << 0;
+    }
+    void keyboardReachesEveryCommand() {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(int, opened);
         TForm1& f = Form();
         QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QVERIFY(f.Edit1.hasFocus());
+        const std::vector<QWidget*> order = {&f.Edit1, &f.SpeedButton1, &f.SpeedButton2, &f.Image1,
+                                             &f.Edit1};
+        for (int tab = 1; tab < int(order.size()); ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), order[tab]);
+        }
+        for (int tab = 0; tab < tabs; ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QWidget* const pressed = order[tabs];
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        if (opened != 0) {
+            Prompts().QueueFileName(std::nullopt);
+        }
+        QTest::keyClick(pressed, Qt::Key(key));
+        if (opened == 0) {
+            QVERIFY(f.Panel4.isVisible());
+            QVERIFY(Prompts().Asked().empty());
+        } else {
+            QCOMPARE(AskedKinds(), std::vector<PromptKind>{PromptKind::OpenFile});
+            QCOMPARE(Form().OpenDialog1.title, opened == 1
+                                                   ? QString("datei zum verschlüsseln auswählen..")
+                                                   : QString("datei zum decodieren auswählen.."));
+        }
+        // A click runs a command but leaves the keyboard where it was.
         f.Edit1.setFocus();
-        for (QPushButton* command : {&f.SpeedButton1, &f.SpeedButton2}) {
-            QCOMPARE(command->focusPolicy(), Qt::NoFocus);
-        }
-        for (int tab = 0; tab < 3; ++tab) {
-            QTest::keyClick(&f, Qt::Key_Tab);
-            QVERIFY(!f.SpeedButton1.hasFocus() && !f.SpeedButton2.hasFocus());
-        }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QVERIFY(Prompts().Asked().empty());
+        Prompts().QueueFileName(std::nullopt);
+        Click(f.SpeedButton2);
+        QVERIFY(f.Edit1.hasFocus() || opened == 0);
         // Their caption colour leaves the greyed look of a disabled button alone.
         const QPalette colours = f.SpeedButton1.palette();
         QCOMPARE(colours.color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
         QVERIFY(colours.color(QPalette::Disabled, QPalette::ButtonText) != QColor(Qt::black));
+    }
+
+    // Keys that are no characters, and the modifiers of shortcuts, start nothing and type
+    // nothing into the field.
+    void shortcutAttemptsDoNothing() {
+        TForm1& f = Form();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QTest::keyClicks(&f.Edit1, "geheim");
+        for (const char letter : {'c', 'd', 'q', 'x'}) {
+            for (const auto modifier : {Qt::AltModifier, Qt::MetaModifier}) {
+                QTest::keyClick(&f.Edit1, letter, modifier);
+            }
+        }
+        QTest::keyClick(&f.Edit1, Qt::Key_Return);
+        QTest::keyClick(&f.Edit1, Qt::Key_Escape);
+        QCOMPARE(f.Edit1.text(), QString("geheim"));
+        QVERIFY(Prompts().Asked().empty());
+        QVERIFY(!f.Panel4.isVisible());
+    }
+
+    // The information panel takes the keyboard while it shows, so that nothing is typed unseen
+    // into the field it covers; Escape or "aha !" closes it and gives the keyboard back.
+    void informationPanelTakesTheKeyboard_data() {
+        QTest::addColumn<bool>("byEscape");
+        QTest::addColumn<bool>("fromEmblem");
+        QTest::newRow("Escape, opened by a click") << true << false;
+        QTest::newRow("aha !, opened by a click") << false << false;
+        QTest::newRow("Escape, opened from the keyboard") << true << true;
+    }
+    void informationPanelTakesTheKeyboard() {
+        QFETCH(bool, byEscape);
+        QFETCH(bool, fromEmblem);
+        TForm1& f = Form();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QTest::keyClicks(&f.Edit1, "geheim");
+        if (fromEmblem) {
+            for (int tab = 0; tab < 3; ++tab) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            QTest::keyClick(&f.Image1, Qt::Key_Space);
+        } else {
+            Click(f.Image1);
+        }
+        QWidget* const before = fromEmblem ? static_cast<QWidget*>(&f.Image1) : &f.Edit1;
+        QVERIFY(f.Panel4.isVisible());
+        QVERIFY(f.Button1.hasFocus());
+        for (int tab = 0; tab < 6; ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(!f.Edit1.hasFocus() && !f.SpeedButton1.hasFocus() &&
+                    !f.SpeedButton2.hasFocus());
+        }
+        QTest::keyClicks(QApplication::focusWidget(), "xyz");
+        QCOMPARE(f.Edit1.text(), QString("geheim"));
+        if (byEscape) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            Click(f.Button1);
+        }
+        QVERIFY(!f.Panel4.isVisible());
+        QCOMPARE(QApplication::focusWidget(), before);
+        QCOMPARE(f.Edit1.focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(f.SpeedButton1.focusPolicy(), Qt::TabFocus);
     }
 
     // Only a left click on the emblem opens the information panel.
@@ -914,6 +1048,7 @@ class Form1Test : public QObject {
         Form().Edit1.setText("geheim");
         for (const QString& input : {zeros, letter}) {
             Prompts().QueueFileName(input);
+            Prompts().QueuePassword(QString("geheim"));
             Prompts().QueueFileName(input + ".kal");
             ClickCommand(Form().SpeedButton1);
         }
@@ -941,27 +1076,82 @@ class Form1Test : public QObject {
         QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
     }
 
-    void closeWaitsUntilTheRunHasEnded() {
+    // A close or Escape during a run asks whether to stop it. Ja stops it at the next block and
+    // leaves no output (an old one whole); Nein lets it finish. A second close while the
+    // question shows closes nothing.
+    void stopQuestionDuringRun_data() {
+        QTest::addColumn<bool>("byClose");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("close, Ja") << true << true << false;
+        QTest::newRow("close, Ja, old output") << true << true << true;
+        QTest::newRow("close, Nein") << true << false << false;
+        QTest::newRow("Escape, Ja") << false << true << false;
+        QTest::newRow("Escape, Nein, old output") << false << false << true;
+    }
+    void stopQuestionDuringRun() {
+        QFETCH(bool, byClose);
+        QFETCH(bool, yes);
+        QFETCH(bool, replacing);
         const QString input = Path("ein.bin");
-        WriteBytes(input, SampleText(2 * BlockSize));
+        const QString output = Path("aus.bin");
+        WriteBytes(input, SampleText(20 * BlockSize));
+        const ByteString old = ToByteString("alter inhalt");
+        if (replacing) {
+            WriteBytes(output, old);
+            Prompts().QueueAnswer(Answer::Yes);
+        }
         Prompts().QueueFileName(input);
-        Prompts().QueueFileName(Path("aus.bin"));
-        bool visibleAfterClose = false;
-        bool visibleAtMessage = false;
+        Prompts().QueueFileName(output);
+        Prompts().QueueAnswer(yes ? Answer::Yes : Answer::No);
+        int progressAtQuestion = -1;
+        bool visibleAfterSecondClose = false;
         Prompts().OnPrompt([&](const PromptRecord& record) {
-            if (record.kind == PromptKind::Message) {
-                visibleAtMessage = Form().isVisible();
+            if (record.kind == PromptKind::Question && record.text == "Lauf abbrechen?") {
+                progressAtQuestion = Form().Fortschritt.value();
+                Form().close(); // a second close while asking
+                visibleAfterSecondClose = Form().isVisible();
             }
         });
         const RunSample sample = ClickCommand(Form().SpeedButton1, [&] {
-            Form().close();
-            visibleAfterClose = Form().isVisible();
+            if (byClose) {
+                Form().close();
+            } else {
+                QTest::keyClick(&Form(), Qt::Key_Escape);
+            }
         });
         QVERIFY(sample.taken);
-        QVERIFY(visibleAfterClose);
-        QVERIFY(visibleAtMessage);
-        QVERIFY(!Form().isVisible());
-        QCOMPARE(ReadBytes(Path("aus.bin")).size(), std::size_t(2 * BlockSize));
+        QVERIFY(progressAtQuestion >= 0 && progressAtQuestion < 100);
+        QVERIFY(visibleAfterSecondClose);
+        const auto stops =
+            std::count_if(Prompts().Asked().begin(), Prompts().Asked().end(),
+                          [](const PromptRecord& r) { return r.text == "Lauf abbrechen?"; });
+        QCOMPARE(stops, 1);
+        QCOMPARE(Last(PromptKind::Message).text,
+                 yes ? QString("abgebrochen – es wurde nichts geschrieben.") : EncodeEnd);
+        if (yes) {
+            QCOMPARE(QFileInfo::exists(output), replacing);
+            if (replacing) {
+                QCOMPARE(ReadBytes(output), old);
+            }
+            QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(),
+                     qsizetype(replacing ? 2 : 1));
+        } else {
+            QCOMPARE(ReadBytes(output).size(), std::size_t(20 * BlockSize));
+        }
+        QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
+        // Closed by Ja to a close; open after Nein and after Escape.
+        QCOMPARE(Form().isVisible(), !(byClose && yes));
+        QVERIFY(!Form().Running());
+    }
+
+    // Closed, the window leaves nothing in the password field, not even to undo.
+    void closeEmptiesThePasswordField() {
+        QTest::keyClicks(&Form().Edit1, "geheim");
+        QVERIFY(Form().close());
+        QVERIFY(Form().Edit1.text().isEmpty());
+        Form().Edit1.undo();
+        QVERIFY(Form().Edit1.text().isEmpty());
     }
 
     // A file error ends the run with the error box and leaves the window ready for the next.
@@ -1040,8 +1230,8 @@ class Form1Test : public QObject {
         Prompts().QueueFileName(input);
         Prompts().QueueFileName(fifo);
         ClickCommand(Form().SpeedButton1);
-        QCOMPARE(AskedKinds(), (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::SaveFile,
-                                                        PromptKind::Error}));
+        QCOMPARE(AskedKinds(), (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::Warning,
+                                                        PromptKind::SaveFile, PromptKind::Error}));
         QCOMPARE(Last(PromptKind::Error).text,
                  QString::fromStdString(GermanErrorText(FileOperation::NoReader, fifoPath, 0)));
         QVERIFY(Form().SpeedButton1.isEnabled() && Form().SpeedButton2.isEnabled());
@@ -1056,6 +1246,156 @@ class Form1Test : public QObject {
         char coded[100];
         QCOMPARE(::read(reader, coded, sizeof coded), ssize_t(50));
         ::close(reader);
+    }
+
+    // A FIFO as the input would hold the window in its open until someone writes to it: it is
+    // refused at once, in either run, and the window stays usable.
+    void fifoAsInputIsRefusedAtOnce_data() { AddRunColumns(); }
+    void fifoAsInputIsRefusedAtOnce() {
+        QFETCH(bool, encode);
+        const QString fifo = Path("eingang");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Prompts().QueueFileName(fifo);
+        ClickCommand(Command(encode));
+        QCOMPARE(AskedKinds(), (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::Error}));
+        QCOMPARE(Last(PromptKind::Error).text,
+                 "Die Eingabe „" + fifo +
+                     "“ ist eine Pipe (FIFO). Das Fenster liest aus keiner Pipe, denn es müsste "
+                     "warten, bis ein anderes Programm hineinschreibt; kalvero-cli kann es. Es "
+                     "wurde nichts geschrieben.");
+        QVERIFY(!OpenFiles().contains(fifo));
+        EncodesTheNextFileAsUsual();
+    }
+
+    // Encoding asks for the password again; only the same password codes the file. Decoding
+    // asks once.
+    void passwordAskedAgainWhenEncoding_data() {
+        QTest::addColumn<bool>("encode");
+        QTest::addColumn<std::optional<QString>>("repeated");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("encode, the same") << true << std::optional<QString>("geheim") << true;
+        QTest::newRow("encode, a typo") << true << std::optional<QString>("gehiem") << false;
+        QTest::newRow("encode, one more character")
+            << true << std::optional<QString>("geheimd") << false;
+        QTest::newRow("encode, cancelled") << true << std::optional<QString>() << false;
+        QTest::newRow("decode, asked once") << false << std::optional<QString>() << true;
+    }
+    void passwordAskedAgainWhenEncoding() {
+        QFETCH(bool, encode);
+        QFETCH(std::optional<QString>, repeated);
+        QFETCH(bool, written);
+        const QString input = Path("brief.txt");
+        const QString output = Path("brief.kal");
+        WriteBytes(input, ToByteString("lieber hans, bis morgen."));
+        Form().Edit1.setText("geheim");
+        Prompts().QueueFileName(input);
+        if (encode) {
+            Prompts().QueuePassword(repeated);
+        }
+        if (written) {
+            Prompts().QueueFileName(output);
+        }
+        ClickCommand(Command(encode));
+        std::vector<PromptKind> expected = {PromptKind::OpenFile};
+        if (encode) {
+            expected.push_back(PromptKind::Password);
+            QCOMPARE(Last(PromptKind::Password).title, QString("Passwort wiederholen"));
+        }
+        if (written) {
+            expected.push_back(PromptKind::SaveFile);
+            expected.push_back(PromptKind::Message);
+        } else if (repeated) {
+            expected.push_back(PromptKind::Error);
+            QCOMPARE(Last(PromptKind::Error).text,
+                     QString("Die Passwörter stimmen nicht überein. Es wurde nichts geschrieben."));
+        }
+        QCOMPARE(AskedKinds(), expected);
+        QCOMPARE(QFileInfo::exists(output), written);
+        QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
+        QCOMPARE(Form().Edit1.text(), QString("geheim"));
+    }
+
+    // The empty password warns that the built-in one is used, and codes under it.
+    void emptyPasswordWarnsFirst() {
+        const QString input = Path("brief.txt");
+        WriteBytes(input, ToByteString("lieber hans"));
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(Path("brief.kal"));
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(AskedKinds(),
+                 (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::Warning,
+                                          PromptKind::SaveFile, PromptKind::Message}));
+        QVERIFY(Last(PromptKind::Warning).text.contains("Standardpasswort"));
+        QCOMPARE(ReadBytes(Path("brief.kal")),
+                 CodecOutput(input, Path("ref"), Direction::Encode, DefaultPassword()));
+    }
+
+    // The end message names the output below its text; a decode whose result looks like random
+    // bytes asks there whether the password was right. A coded file of random-looking bytes is
+    // no reason to ask after encoding.
+    void endMessageNamesTheOutput_data() {
+        QTest::addColumn<bool>("encode");
+        QTest::addColumn<QString>("decodeWith"); // the password the coded letter is decoded with
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("encode") << true << "" << false;
+        QTest::newRow("decode, right password") << false << "geheim" << false;
+        QTest::newRow("decode, wrong password") << false << "geheIm" << true;
+    }
+    void endMessageNamesTheOutput() {
+        QFETCH(bool, encode);
+        QFETCH(QString, decodeWith);
+        QFETCH(bool, asked);
+        QString text;
+        for (int line = 0; line < 200; ++line) {
+            text += QString("zeile %1: lieber hans, wir sehen uns morgen am bahnhof.\n").arg(line);
+        }
+        const QString plain = Path("brief.txt");
+        const QString coded = Path("brief.kal");
+        const QString output = encode ? coded : Path("zurück.txt");
+        WriteBytes(plain, ToByteString(text.toStdString()));
+        (void)CodecOutput(plain, coded, Direction::Encode, ToByteString("geheim"));
+        Form().Edit1.setText(encode ? QString("geheim") : decodeWith);
+        Prompts().QueueFileName(encode ? plain : coded);
+        if (encode) {
+            Prompts().QueuePassword(QString("geheim"));
+            Prompts().QueueAnswer(Answer::Yes); // brief.kal exists
+        }
+        Prompts().QueueFileName(output);
+        ClickCommand(Command(encode));
+        QCOMPARE(Last(PromptKind::Message).text, encode ? EncodeEnd : DecodeEnd);
+        const QString hint =
+            QString("Das Ergebnis sieht nach Zufallsbytes aus – war das Passwort richtig?");
+        QCOMPARE(Last(PromptKind::Message).detail, asked ? output + "\n\n" + hint : output);
+    }
+
+    // Input and output the same file: the question says that the input itself is replaced.
+    void sameFileAsInputAndOutputIsSaid_data() { AddRunColumns(); }
+    void sameFileAsInputAndOutputIsSaid() {
+        QFETCH(bool, encode);
+        const QString file = Path("brief.txt");
+        WriteBytes(file, ToByteString("lieber hans"));
+        QVERIFY(QFile::link(file, Path("verweis.txt")));
+        Prompts().QueueFileName(file);
+        Prompts().QueueFileName(Path("verweis.txt")); // the same file by another name
+        Prompts().QueueAnswer(Answer::No);
+        ClickCommand(Command(encode));
+        QCOMPARE(Last(PromptKind::Question).text, Overwrite);
+        QVERIFY(Last(PromptKind::Question)
+                    .detail.endsWith(
+                        encode
+                            ? "\n\nDas ist die Eingabedatei selbst: sie wird durch ihre codierte "
+                              "Fassung "
+                              "ersetzt."
+                            : "\n\nDas ist die Eingabedatei selbst: sie wird durch ihre decodierte "
+                              "Fassung ersetzt."));
+        // Another file of that name is only asked about.
+        Prompts().ClearRecord();
+        WriteBytes(Path("anders.txt"), ToByteString("x"));
+        Prompts().QueueFileName(file);
+        Prompts().QueueFileName(Path("anders.txt"));
+        Prompts().QueueAnswer(Answer::No);
+        ClickCommand(Command(encode));
+        QVERIFY(!Last(PromptKind::Question).detail.contains("Eingabedatei"));
     }
 
     void passwordWithoutWesternFormIsRefused() {

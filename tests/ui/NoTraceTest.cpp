@@ -161,7 +161,8 @@ class NoTraceTest : public QObject {
                 return true;
             };
         };
-        steps_ = {[&](QWidget& modal) { return chooseIn(modal, input); },
+        // The warning about the empty password comes between the two file dialogs.
+        steps_ = {[&](QWidget& modal) { return chooseIn(modal, input); }, press(QMessageBox::Ok),
                   [&](QWidget& modal) { return chooseIn(modal, output); }, press(QMessageBox::Yes),
                   press(QMessageBox::Ok)};
         StartDriving();

@@ -2,14 +2,18 @@
 #include "Fonts.h"
 #include "Gauge.h"
 #include "Panel.h"
+#include "PasswordField.h"
 #include "ScriptedPrompts.h"
 #include "Throttle.h"
 #include "WidgetPrompts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -224,14 +228,118 @@ class ToolkitTest : public QObject {
     }
 
     void messageAndErrorBoxes() {
-        const auto message = MakeMessageBox("Kalvero 2000", "fertig", nullptr);
+        const auto message = MakeMessageBox("Kalvero 2000", "fertig", "/tmp/a.kal", nullptr);
         QCOMPARE(message->icon(), QMessageBox::NoIcon);
         QCOMPARE(message->standardButtons(), QMessageBox::Ok);
         QCOMPARE(message->windowTitle(), QString("Kalvero 2000"));
         QCOMPARE(message->text(), QString("fertig"));
+        QCOMPARE(message->informativeText(), QString("/tmp/a.kal"));
+        const auto warning = MakeWarningBox("Kalvero 2000", "achtung", nullptr);
+        QCOMPARE(warning->icon(), QMessageBox::Warning);
+        QCOMPARE(warning->standardButtons(), QMessageBox::Ok);
         const auto error = MakeErrorBox("Kalvero 2000", "fehler", nullptr);
         QCOMPARE(error->icon(), QMessageBox::Critical);
         QCOMPARE(error->standardButtons(), QMessageBox::Ok);
+    }
+
+    // The password asked again: masked, German buttons, Return accepts and Escape cancels.
+    void passwordDialog_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("Return") << int(Qt::Key_Return) << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    }
+    void passwordDialog() {
+        QFETCH(int, key);
+        QFETCH(bool, accepted);
+        const auto dialog = MakePasswordDialog("Passwort wiederholen", "noch einmal:", nullptr);
+        QCOMPARE(dialog->windowTitle(), QString("Passwort wiederholen"));
+        auto* field = dialog->findChild<PasswordField*>("password");
+        QVERIFY(field != nullptr);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        const auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons != nullptr);
+        QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(field, "geheim");
+        QTest::keyClick(field, Qt::Key_D, Qt::AltModifier); // a shortcut tried in the field
+        QCOMPARE(field->text(), QString("geheim"));
+        QTest::keyClick(field, Qt::Key(key));
+        QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // Only plain and shifted keys type into a password field; a modifier that makes a shortcut
+    // types nothing, whatever text the key event carries.
+    void passwordFieldTakesOnlyTypedCharacters_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("plain") << int(Qt::NoModifier) << "d"
+                               << "d";
+        QTest::newRow("shift") << int(Qt::ShiftModifier) << "D"
+                               << "D";
+        QTest::newRow("keypad") << int(Qt::KeypadModifier) << "5"
+                                << "5";
+        QTest::newRow("alt") << int(Qt::AltModifier) << "d"
+                             << "";
+        QTest::newRow("alt shift") << int(Qt::AltModifier | Qt::ShiftModifier) << "D"
+                                   << "";
+        QTest::newRow("meta") << int(Qt::MetaModifier) << "d"
+                              << "";
+        QTest::newRow("control") << int(Qt::ControlModifier) << "d"
+                                 << "";
+        QTest::newRow("control alt") << int(Qt::ControlModifier | Qt::AltModifier) << "@"
+                                     << "";
+        // AltGr arrives as the character it makes, with no modifier of a shortcut.
+        QTest::newRow("altgr") << int(Qt::GroupSwitchModifier) << "@"
+                               << "@";
+    }
+    void passwordFieldTakesOnlyTypedCharacters() {
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        PasswordField field(nullptr);
+        QTest::sendKeyEvent(QTest::Click, &field, Qt::Key_unknown, text,
+                            Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(field.text(), typed);
+    }
+
+    // Nothing of a password leaves its field: no copy, cut or drag, also not from its menu, and
+    // an emptied field cannot be brought back by undo.
+    void passwordFieldGivesNothingAway() {
+        PasswordField field(nullptr);
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QClipboard* clipboard = QApplication::clipboard();
+        clipboard->setText("vorher");
+        QTest::keyClicks(&field, "geheim");
+        field.selectAll();
+        for (const QKeySequence::StandardKey key : {QKeySequence::Copy, QKeySequence::Cut}) {
+            QTest::keySequence(&field, QKeySequence(key));
+            QCOMPARE(clipboard->text(), QString("vorher"));
+        }
+        field.copy();
+        QCOMPARE(clipboard->text(), QString("vorher"));
+        QCOMPARE(field.text(), QString("geheim"));
+        const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        for (QAction* action : menu->actions()) {
+            const QString name = action->text().split('\t').front().remove('&');
+            if (name.startsWith("Kopieren") || name.startsWith("Copy") ||
+                name.startsWith("Ausschneiden") || name.startsWith("Cut")) {
+                QVERIFY2(!action->isEnabled(), qPrintable(name));
+                action->trigger();
+            }
+        }
+        QCOMPARE(clipboard->text(), QString("vorher"));
+        QVERIFY(!field.dragEnabled());
+        QVERIFY(!field.acceptDrops());
+        field.Wipe();
+        QVERIFY(field.text().isEmpty());
+        field.undo();
+        QVERIFY(field.text().isEmpty());
     }
 
     // A file name is shown as it is: no tag in it turns the box's text or details into markup.
@@ -248,7 +356,7 @@ class ToolkitTest : public QObject {
         QVERIFY(Qt::mightBeRichText(text) && Qt::mightBeRichText(details));
         const std::unique_ptr<QMessageBox> box =
             kind == 0   ? MakeQuestionBox("Kalvero 2000", text, details, nullptr)
-            : kind == 1 ? MakeMessageBox("Kalvero 2000", text, nullptr)
+            : kind == 1 ? MakeMessageBox("Kalvero 2000", text, details, nullptr)
                         : MakeErrorBox("Kalvero 2000", text, nullptr);
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
@@ -260,7 +368,7 @@ class ToolkitTest : public QObject {
             }
         }
         QVERIFY2(shown.contains(text), qPrintable(shown.join('|')));
-        QCOMPARE(shown.contains(details), kind == 0);
+        QCOMPARE(shown.contains(details), kind != 2);
         box->hide();
     }
 };

@@ -29,8 +29,12 @@ class Prompts {
     // A warning with Yes (the default button) and No (also Escape and any other way out);
     // `details` is shown below the question.
     virtual Answer AskYesNo(const QString& title, const QString& text, const QString& details) = 0;
-    // A message without icon and one OK button.
-    virtual void ShowMessage(const QString& title, const QString& text) = 0;
+    // The password typed into a masked field below `label`, or nothing when cancelled.
+    virtual std::optional<QString> AskPassword(const QString& title, const QString& label) = 0;
+    // A message without icon and one OK button; `details` is shown below it.
+    virtual void ShowMessage(const QString& title, const QString& text, const QString& details) = 0;
+    // A warning with one OK button.
+    virtual void ShowWarning(const QString& title, const QString& text) = 0;
     // An error message with the error icon and one OK button.
     virtual void ShowError(const QString& title, const QString& text) = 0;
 };

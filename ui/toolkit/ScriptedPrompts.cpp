@@ -44,8 +44,24 @@ Answer ScriptedPrompts::AskYesNo(const QString& title, const QString& text,
     return next;
 }
 
-void ScriptedPrompts::ShowMessage(const QString& title, const QString& text) {
-    Record({PromptKind::Message, title, text, {}, {}, true});
+std::optional<QString> ScriptedPrompts::AskPassword(const QString& title, const QString& label) {
+    const bool answered = !passwords_.empty();
+    Record({PromptKind::Password, title, label, {}, {}, answered});
+    if (!answered) {
+        return std::nullopt;
+    }
+    const std::optional<QString> next = passwords_.front();
+    passwords_.pop_front();
+    return next;
+}
+
+void ScriptedPrompts::ShowMessage(const QString& title, const QString& text,
+                                  const QString& details) {
+    Record({PromptKind::Message, title, text, {}, details, true});
+}
+
+void ScriptedPrompts::ShowWarning(const QString& title, const QString& text) {
+    Record({PromptKind::Warning, title, text, {}, {}, true});
 }
 
 void ScriptedPrompts::ShowError(const QString& title, const QString& text) {

@@ -1,11 +1,14 @@
 #include "WidgetPrompts.h"
 
 #include "FileListLocale.h"
+#include "PasswordField.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSettings>
+#include <QVBoxLayout>
 
 namespace kalvero {
 
@@ -78,8 +81,39 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(const QString& title, const QString
 }
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const QString& title, const QString& text,
+                                            const QString& details, QWidget* parent) {
+    auto box = MakeBox(QMessageBox::NoIcon, title, text, parent);
+    box->setInformativeText(details);
+    ShowTextsPlain(*box);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> MakeWarningBox(const QString& title, const QString& text,
                                             QWidget* parent) {
-    return MakeBox(QMessageBox::NoIcon, title, text, parent);
+    return MakeBox(QMessageBox::Warning, title, text, parent);
+}
+
+std::unique_ptr<QDialog> MakePasswordDialog(const QString& title, const QString& label,
+                                            QWidget* parent) {
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog.get());
+    auto* caption = new QLabel(label, dialog.get());
+    caption->setTextFormat(Qt::PlainText);
+    auto* field = new PasswordField(dialog.get());
+    field->setObjectName(QStringLiteral("password"));
+    caption->setBuddy(field);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    // Wide enough for a long password to stay in view as it is typed.
+    dialog->setMinimumWidth(field->fontMetrics().averageCharWidth() * 40);
+    field->setFocus();
+    return dialog;
 }
 
 std::unique_ptr<QMessageBox> MakeErrorBox(const QString& title, const QString& text,
@@ -101,8 +135,24 @@ Answer WidgetPrompts::AskYesNo(const QString& title, const QString& text, const 
     return box->clickedButton() == box->button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
 }
 
-void WidgetPrompts::ShowMessage(const QString& title, const QString& text) {
-    MakeMessageBox(title, text, QApplication::activeWindow())->exec();
+std::optional<QString> WidgetPrompts::AskPassword(const QString& title, const QString& label) {
+    const auto dialog = MakePasswordDialog(title, label, QApplication::activeWindow());
+    auto* field = dialog->findChild<PasswordField*>(QStringLiteral("password"));
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    const QString typed = field->text();
+    field->Wipe();
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return typed;
+}
+
+void WidgetPrompts::ShowMessage(const QString& title, const QString& text, const QString& details) {
+    MakeMessageBox(title, text, details, QApplication::activeWindow())->exec();
+}
+
+void WidgetPrompts::ShowWarning(const QString& title, const QString& text) {
+    MakeWarningBox(title, text, QApplication::activeWindow())->exec();
 }
 
 void WidgetPrompts::ShowError(const QString& title, const QString& text) {

@@ -3,6 +3,7 @@
 
 #include "Prompts.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <memory>
@@ -16,7 +17,9 @@ class WidgetPrompts : public Prompts {
 
     std::optional<QString> AskFileName(const FileDialogRequest& request) override;
     Answer AskYesNo(const QString& title, const QString& text, const QString& details) override;
-    void ShowMessage(const QString& title, const QString& text) override;
+    std::optional<QString> AskPassword(const QString& title, const QString& label) override;
+    void ShowMessage(const QString& title, const QString& text, const QString& details) override;
+    void ShowWarning(const QString& title, const QString& text) override;
     void ShowError(const QString& title, const QString& text) override;
 };
 
@@ -26,6 +29,11 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
 std::unique_ptr<QMessageBox> MakeQuestionBox(const QString& title, const QString& text,
                                              const QString& details, QWidget* parent);
 std::unique_ptr<QMessageBox> MakeMessageBox(const QString& title, const QString& text,
+                                            const QString& details, QWidget* parent);
+std::unique_ptr<QMessageBox> MakeWarningBox(const QString& title, const QString& text,
+                                            QWidget* parent);
+// A masked PasswordField (its object name "password") under `label`, with OK and Cancel.
+std::unique_ptr<QDialog> MakePasswordDialog(const QString& title, const QString& label,
                                             QWidget* parent);
 std::unique_ptr<QMessageBox> MakeErrorBox(const QString& title, const QString& text,
                                           QWidget* parent);
