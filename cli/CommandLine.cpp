@@ -305,7 +305,16 @@ Rückgabewert: 0 fertig; 1 Dateifehler oder unvollständige Ausgabe (bei mehrere
 Dateien: bei mindestens einer); 2 falscher Aufruf, abgelehntes Passwort oder
 abgelehntes Überschreiben (bei mehreren Dateien wird eine solche Datei nur
 übersprungen).
+
+Ausführliche Anleitung: man kalvero-cli
 )";
+}
+
+std::string VersionText(const std::string& version, const std::string& copyright) {
+    return "kalvero-cli " + version + "\nCopyright (C) " + copyright +
+           "\nLizenz MIT <https://opensource.org/licenses/MIT>.\n"
+           "Dies ist freie Software: Sie dürfen sie verändern und weitergeben.\n"
+           "Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.\n";
 }
 
 } // namespace kalvero

@@ -45,7 +45,7 @@ int RunKalveroCli(std::span<const std::string> arguments) {
         std::cout << HelpText();
         return ShownOnStandardOutput();
     case CommandLine::Action::Version:
-        std::cout << "kalvero-cli " << ProgramVersion << '\n';
+        std::cout << VersionText(ProgramVersion, ProgramCopyright);
         return ShownOnStandardOutput();
     case CommandLine::Action::Code:
         break;

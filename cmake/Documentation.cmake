@@ -2,7 +2,6 @@
 # kalvero-cli, the copyright and the changelog. Debian wants man pages and changelogs
 # compressed with gzip -9n (no name or time stamp, so the bytes do not depend on the build).
 set(KALVERO_CONTACT "das kalvero-team <team@kalvero.org>")
-set(KALVERO_COPYRIGHT "2026 The Kalvero 2000 developers")
 set(KALVERO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(KALVERO_DOC_BUILD_DIR ${PROJECT_BINARY_DIR}/doc)
 find_program(GZIP_PROGRAM gzip REQUIRED)

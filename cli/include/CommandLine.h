@@ -48,8 +48,11 @@ inline constexpr const char* UsageLine =
     "       kalvero-cli encode|decode [OPTIONEN] -o ORDNER EINGABE... | --in-place DATEI...\n"
     "(mehr mit --help)";
 
-// The German --help text.
+// The German --help text, ending with where the manual is.
 std::string HelpText();
+
+// The German --version text: the program and its version, then its copyright and licence.
+std::string VersionText(const std::string& version, const std::string& copyright);
 
 // The most threads --threads takes.
 inline constexpr unsigned MaxThreads = 1024;

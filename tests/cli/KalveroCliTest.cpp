@@ -339,11 +339,17 @@ TEST_F(KalveroCliTest, HelpAndVersion) {
         EXPECT_NE(text.find("-o ORDNER EINGABE..."), std::string::npos);
         EXPECT_NE(text.find("stammt von 1998, hat keine Prüfsumme"), std::string::npos);
         EXPECT_NE(text.find("--password-file"), std::string::npos);
+        EXPECT_TRUE(text.ends_with("\nAusführliche Anleitung: man kalvero-cli\n")) << text;
         EXPECT_EQ(result.err, "");
     }
     const auto version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, ToByteString(std::string("kalvero-cli ") + ProgramVersion + "\n"));
+    EXPECT_EQ(version.out,
+              ToByteString(std::string("kalvero-cli ") + ProgramVersion + "\nCopyright (C) " +
+                           ProgramCopyright +
+                           "\nLizenz MIT <https://opensource.org/licenses/MIT>.\n"
+                           "Dies ist freie Software: Sie dürfen sie verändern und weitergeben.\n"
+                           "Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.\n"));
     EXPECT_EQ(RunCli({"encode", "--help"}).exitCode, 0);
     // Text that standard output does not take is no success.
     for (const char* option : {"--help", "--version"}) {
