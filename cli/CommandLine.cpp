@@ -66,11 +66,16 @@ std::string RefusedOption(int value, const std::string& spelled) {
         return "Unbekannte Option " + Quoted(std::string("-") + static_cast<char>(value)) + ".";
     }
     const std::string name = spelled.substr(2, spelled.find('=') - 2);
-    const auto matches =
-        std::count_if(std::begin(longOptions), std::end(longOptions) - 1,
-                      [&](const option& o) { return std::string_view(o.name).starts_with(name); });
+    std::string candidates;
+    int matches = 0;
+    for (auto o = std::begin(longOptions); o != std::end(longOptions) - 1; ++o) {
+        if (std::string_view(o->name).starts_with(name)) {
+            candidates += (matches++ == 0 ? " --" : ", --") + std::string(o->name);
+        }
+    }
     if (matches > 1) {
-        return "Die Option " + Quoted("--" + name) + " ist mehrdeutig.";
+        return "Die Option " + Quoted("--" + name) + " ist mehrdeutig; in Frage kommen" +
+               candidates + ".";
     }
     return "Unbekannte Option " + Quoted(spelled) + ".";
 }
@@ -301,10 +306,9 @@ Eine vorhandene Ausgabe wird nur mit -f ersetzt oder wenn die Frage am Terminal 
 ein abgebrochener oder gescheiterter Lauf hinterlässt weder eine halbe Datei noch
 eine beschädigte alte.
 
-Rückgabewert: 0 fertig; 1 Dateifehler oder unvollständige Ausgabe (bei mehreren
-Dateien: bei mindestens einer); 2 falscher Aufruf, abgelehntes Passwort oder
-abgelehntes Überschreiben (bei mehreren Dateien wird eine solche Datei nur
-übersprungen).
+Rückgabewert: 0 fertig; 1 Dateifehler, unvollständige oder nicht überschriebene
+Ausgabe (bei mehreren Dateien: bei mindestens einer; die übrigen werden trotzdem
+codiert); 2 falscher Aufruf oder abgelehntes Passwort.
 
 Ausführliche Anleitung: man kalvero-cli
 )";

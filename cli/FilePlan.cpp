@@ -216,7 +216,7 @@ class Lister {
             names.push_back(entries->path().filename().string());
         }
         if (error) {
-            Failed(GermanErrorText(FileOperation::Read, folder, error.value()));
+            Failed(GermanFolderErrorText(FileOperation::Read, folder, error.value()));
             return;
         }
         std::sort(names.begin(), names.end());
@@ -264,12 +264,20 @@ FilePlan PlanFiles(const CommandLine& line, const PlanNote& note) {
         return plan;
     }
     if (line.outputFolder) {
+        // The folder is part of the command: one that is not there is a wrong call.
         struct stat status {};
         if (::stat(line.outputFolder->c_str(), &status) != 0) {
-            throw FileError(FileOperation::Open, *line.outputFolder, errno);
+            if (errno == ENOENT) {
+                throw UsageError("Der Ordner " + Quoted(*line.outputFolder) + " existiert nicht.");
+            }
+            note(GermanFolderErrorText(FileOperation::Open, *line.outputFolder, errno));
+            FilePlan nothing;
+            nothing.severalFiles = true;
+            nothing.failed = 1;
+            return nothing;
         }
         if (!S_ISDIR(status.st_mode)) {
-            throw FileError(FileOperation::Open, *line.outputFolder, ENOTDIR);
+            throw UsageError(Quoted(*line.outputFolder) + " ist kein Ordner.");
         }
     }
     return Lister(line, note).Take();

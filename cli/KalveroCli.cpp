@@ -9,6 +9,7 @@
 #include "ProgramVersion.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <iostream>
 
 namespace kalvero {
@@ -39,6 +40,12 @@ int RunKalveroCli(std::span<const std::string> arguments) {
         line = ParseCommandLine(arguments);
     } catch (const UsageError& error) {
         return refuseLine(error);
+    }
+    // A descriptor the caller forgot to open is a wrong call, found before any question.
+    if (line.passwordDescriptor && ::fcntl(*line.passwordDescriptor, F_GETFD) < 0) {
+        return refuseLine(UsageError(
+            "--password-fd " + std::to_string(*line.passwordDescriptor) + ": Dateideskriptor " +
+            std::to_string(*line.passwordDescriptor) + " ist nicht geöffnet."));
     }
     switch (line.action) {
     case CommandLine::Action::Help:

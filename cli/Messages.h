@@ -1,6 +1,7 @@
 // kalvero-cli's lines on standard error, each behind the program's name.
 #pragma once
 
+#include "ErrorText.h"
 #include "FileError.h"
 
 #include <string>
@@ -8,8 +9,8 @@
 namespace kalvero {
 
 // How the standard streams are named in messages.
-inline constexpr const char* StandardInputName = "Standardeingabe";
-inline constexpr const char* StandardOutputName = "Standardausgabe";
+inline const std::string StandardInputName = NotAFileName("die Standardeingabe");
+inline const std::string StandardOutputName = NotAFileName("die Standardausgabe");
 
 // "kalvero-cli: " and `message` as a line on standard error.
 void Say(const std::string& message);

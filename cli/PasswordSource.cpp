@@ -1,6 +1,7 @@
 #include "PasswordSource.h"
 
 #include "ByteFile.h"
+#include "ErrorText.h"
 #include "FileSystem.h"
 #include "Terminal.h"
 #include "VisibleText.h"
@@ -21,7 +22,7 @@ std::string FirstLine(ByteFile& file) {
     std::uint8_t byte = 0;
     while (file.Read(std::span(&byte, 1)) == 1 && byte != '\n') {
         if (line.size() == longestLine) {
-            throw PasswordRefused("Die erste Zeile von " + Quoted(file.Path()) +
+            throw PasswordRefused("Die erste Zeile von " + NameInText(file.Path()) +
                                   " ist länger als " + std::to_string(longestLine) + " Bytes.");
         }
         line.push_back(static_cast<char>(byte));
@@ -92,7 +93,8 @@ std::string ObtainPassword(const CommandLine& line, SignalCleanup& cleanup) {
         // The descriptor was handed to this process for the password alone.
         const int descriptor = *line.passwordDescriptor;
         return PasswordFromFile(
-            line, ByteFile(files, descriptor, "Dateideskriptor " + std::to_string(descriptor)));
+            line, ByteFile(files, descriptor,
+                           NotAFileName("Dateideskriptor " + std::to_string(descriptor))));
     }
     return AskOnTerminal(line.direction, cleanup);
 }

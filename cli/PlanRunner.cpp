@@ -98,7 +98,7 @@ bool MayWrite(Overwrite overwrite) {
 }
 
 // A descriptor of our own for a standard stream, so that closing it leaves the stream alone.
-int OwnCopy(int descriptor, const char* name) {
+int OwnCopy(int descriptor, const std::string& name) {
     const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
     if (copy < 0) {
         throw FileError(FileOperation::Open, name, errno);
@@ -229,6 +229,7 @@ struct Tally {
     int done = 0;
     int skipped = 0;
     int failed = 0;
+    bool notOverwritten = false; // an output kept, skipped as the answer asked: no success
 };
 
 // The password, the progress line and each step in turn: the status of the last file coded,
@@ -279,6 +280,7 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
         const Overwrite overwrite = settled ? *settled : Settle(line, step, &progress);
         if (!MayWrite(overwrite)) {
             ++(overwrite == Overwrite::Declined ? tally.skipped : tally.failed);
+            tally.notOverwritten = true;
             continue;
         }
         const FileRun run{
@@ -303,7 +305,7 @@ int RunPlan(const CommandLine& line, const FilePlan& plan) {
         // Settled before the password is asked.
         const Overwrite overwrite = Settle(line, step, nullptr);
         if (!MayWrite(overwrite)) {
-            return ExitUsage;
+            return ExitFileError;
         }
         Tally tally;
         return RunSteps(line, plan, overwrite, tally).value_or(ExitUsage);
@@ -316,7 +318,7 @@ int RunPlan(const CommandLine& line, const FilePlan& plan) {
         return ExitUsage;
     }
     Say(Summary(line.direction, tally.done, tally.skipped, tally.failed));
-    return tally.failed > 0 ? ExitFileError : ExitDone;
+    return tally.failed > 0 || tally.notOverwritten ? ExitFileError : ExitDone;
 }
 
 } // namespace kalvero

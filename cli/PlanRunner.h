@@ -8,8 +8,9 @@
 
 namespace kalvero {
 
-// ExitDone; ExitFileError if a file failed or came out incomplete; ExitUsage if the password is
-// refused, and in the two-name form also a refused overwrite or a terminal as the output.
+// ExitDone; ExitFileError if a file failed, came out incomplete or was not overwritten (in
+// every form, whether the answer was no or there was no one to ask); ExitUsage if the password
+// is refused, and in the two-name form also a terminal as the output.
 int RunPlan(const CommandLine& line, const FilePlan& plan);
 
 } // namespace kalvero

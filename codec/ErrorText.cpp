@@ -77,54 +77,117 @@ std::string ErrorReasonText(int errorCode) {
     }
 }
 
+namespace {
+
+// A zero byte, which no path holds, marks the words of a NotAFileName.
+constexpr char notAFile = '\0';
+
+bool IsNotAFile(const std::string& path) {
+    return !path.empty() && path.front() == notAFile;
+}
+
+// How a sentence names what it is about: "die Datei „x“", "die Standardausgabe",
+// "Dateideskriptor 9", in the case each place asks for.
+struct Subject {
+    bool file;
+    std::string nominative; // also the accusative: every article here is feminine or none
+    std::string genitive;
+    std::string bare; // „x“ for a file, the words for anything else
+};
+
+Subject SubjectOf(const std::string& path, const char* noun) {
+    if (!IsNotAFile(path)) {
+        const std::string quoted = Quoted(path);
+        return {true, std::string("die ") + noun + " " + quoted,
+                std::string("der ") + noun + " " + quoted, quoted};
+    }
+    const std::string words = path.substr(1);
+    const std::string genitive =
+        words.starts_with("die ") ? "der " + words.substr(4) : "von " + words;
+    return {false, words, genitive, words};
+}
+
+std::string Capitalised(const std::string& text) {
+    if (text.empty() || text.front() < 'a' || text.front() > 'z') {
+        return text;
+    }
+    return static_cast<char>(text.front() - 'a' + 'A') + text.substr(1);
+}
+
+} // namespace
+
+std::string NotAFileName(std::string_view words) {
+    return notAFile + std::string(words);
+}
+
+std::string NameInText(const std::string& path) {
+    return SubjectOf(path, "Datei").bare;
+}
+
 std::string GermanErrorText(FileOperation operation, const std::string& path, int errorCode) {
-    const std::string file = Quoted(path);
+    const Subject file = SubjectOf(path, "Datei");
+    const std::string subject = Capitalised(file.nominative);
     const std::string reason = ": " + ErrorReasonText(errorCode) + ".";
+    // An output that is no file of its own is named as itself, else as "die Ausgabe „x“".
+    const std::string output =
+        file.file ? "Die Ausgabe " + file.bare : Capitalised(file.nominative);
     switch (operation) {
     case FileOperation::Open:
         if (errorCode == ENODEV) {
-            return "Die Datei " + file + " ist ein Gerät, keine gewöhnliche Datei.";
+            return subject + " ist ein Gerät, keine gewöhnliche Datei.";
         }
-        return "Die Datei " + file + " konnte nicht geöffnet werden" + reason;
+        return subject + " konnte nicht geöffnet werden" + reason;
     case FileOperation::Size:
-        return "Die Größe der Datei " + file + " konnte nicht bestimmt werden" + reason;
+        return "Die Größe " + file.genitive + " konnte nicht bestimmt werden" + reason;
     case FileOperation::Create:
-        return "Die Datei " + file + " konnte nicht angelegt werden" + reason;
+        return subject + " konnte nicht angelegt werden" + reason;
     case FileOperation::Read:
-        return "Die Datei " + file + " konnte nicht gelesen werden" + reason;
+        return subject + " konnte nicht gelesen werden" + reason;
     case FileOperation::Write:
-        return "In die Datei " + file + " konnte nicht geschrieben werden" + reason;
+        return "In " + file.nominative + " konnte nicht geschrieben werden" + reason;
     case FileOperation::Close:
-        return "Die Datei " + file + " konnte nicht geschlossen werden" + reason;
+        return subject + " konnte nicht geschlossen werden" + reason;
     case FileOperation::Rename:
-        return "Die fertige Datei konnte nicht unter dem Namen " + file + " abgelegt werden" +
+        return "Die fertige Datei konnte nicht unter dem Namen " + file.bare + " abgelegt werden" +
                reason;
     case FileOperation::Remove:
-        return "Die Datei " + file + " konnte nicht gelöscht werden" + reason;
+        return subject + " konnte nicht gelöscht werden" + reason;
     case FileOperation::Sync:
-        return "Die Datei " + file +
-               " konnte nicht vollständig auf den Datenträger geschrieben werden" + reason;
+        return subject + " konnte nicht vollständig auf den Datenträger geschrieben werden" +
+               reason;
     case FileOperation::Permissions:
-        return "Die Zugriffsrechte der Datei " + file + " konnten nicht gesetzt werden" + reason;
+        return "Die Zugriffsrechte " + file.genitive + " konnten nicht gesetzt werden" + reason;
     case FileOperation::Changed:
         // What became of the output depends on how it was written: ChangedInputOutputText.
-        return "Die Datei " + file + " wurde während des Lesens verändert.";
+        return subject + " wurde während des Lesens verändert.";
     case FileOperation::DanglingLink:
-        return "Die Datei " + file +
+        return subject +
                " ist eine symbolische Verknüpfung, die ins Leere führt; durch sie wird nicht "
                "geschrieben.";
     case FileOperation::SameAsInput:
-        return "Die Ausgabe " + file +
+        return output +
                " ist die Eingabedatei selbst; sie würde beim Schreiben zerstört, daher wurde "
                "nichts geschrieben.";
     case FileOperation::ToTerminal:
-        return "Die Ausgabe " + file +
-               " ist ein Terminal; bitte in eine Datei oder eine Pipe umleiten.";
+        return output + " ist ein Terminal; bitte in eine Datei oder eine Pipe umleiten.";
     case FileOperation::NoReader:
-        return "Die Ausgabe " + file +
+        return output +
                " ist eine Pipe (FIFO), aus der niemand liest; es wurde nichts geschrieben.";
     }
-    return "Die Datei " + file + " konnte nicht bearbeitet werden" + reason;
+    return subject + " konnte nicht bearbeitet werden" + reason;
+}
+
+std::string GermanFolderErrorText(FileOperation operation, const std::string& path, int errorCode) {
+    const std::string folder = "Der Ordner " + Quoted(path);
+    const std::string reason = ": " + ErrorReasonText(errorCode) + ".";
+    switch (operation) {
+    case FileOperation::Create:
+        return folder + " konnte nicht angelegt werden" + reason;
+    case FileOperation::Read:
+        return folder + " konnte nicht gelesen werden" + reason;
+    default:
+        return folder + " konnte nicht geöffnet werden" + reason;
+    }
 }
 
 std::string GermanErrorText(const FileError& error) {
@@ -150,19 +213,20 @@ std::string FailureText(const std::exception& error) {
 }
 
 std::string OldFileKeptText(const std::string& outputPath) {
-    return "Die bisherige Datei " + Quoted(outputPath) + " ist unverändert.";
+    return "Die bisherige Datei " + SubjectOf(outputPath, "Datei").bare + " ist unverändert.";
 }
 
 std::string ChangedInputOutputText(const std::string& outputPath, bool writtenDirectly) {
     if (!writtenDirectly) {
         return "Die Ausgabe wurde verworfen.";
     }
-    return "Was nach " + Quoted(outputPath) +
+    const Subject output = SubjectOf(outputPath, "Datei");
+    return "Was " + (output.file ? "nach " + output.bare : "in " + output.nominative) +
            " geschrieben wurde, gibt weder den alten noch den neuen Inhalt der Eingabe wieder.";
 }
 
 std::string IncompleteOutputText(const std::string& outputPath) {
-    return "Die Datei " + Quoted(outputPath) +
+    return Capitalised(SubjectOf(outputPath, "Datei").nominative) +
            " konnte nicht vollständig geschrieben werden: Der Datenträger hat nicht alle Daten "
            "angenommen (ist er voll?).";
 }

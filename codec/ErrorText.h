@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace kalvero {
 
@@ -12,6 +13,17 @@ namespace kalvero {
 // "Die Datei „/tmp/x“ konnte nicht geöffnet werden: Zugriff verweigert."
 std::string GermanErrorText(const FileError& error);
 std::string GermanErrorText(FileOperation operation, const std::string& path, int errorCode);
+
+// A name for what is no file, given in place of a path (to the codec, in a FileError):
+// messages show its `words` bare where they quote a path. `words` is a feminine noun with its
+// article ("die Standardausgabe") or a name that takes none ("Dateideskriptor 9").
+std::string NotAFileName(std::string_view words);
+
+// How a message names `path` on its own: „x“, or the words of a NotAFileName.
+std::string NameInText(const std::string& path);
+
+// GermanErrorText for a folder: "Der Ordner „x“ konnte nicht angelegt werden: …".
+std::string GermanFolderErrorText(FileOperation operation, const std::string& path, int errorCode);
 
 // The reason alone: words of our own for the common codes, else the system's text and the code.
 std::string ErrorReasonText(int errorCode);

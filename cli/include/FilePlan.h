@@ -34,8 +34,8 @@ struct FilePlan {
 using PlanNote = std::function<void(const std::string&)>;
 
 // The steps for `line`. Looks at names and folders but opens no file for reading or writing.
-// Throws FileError for an output folder that is not there, UsageError for one that lies inside
-// an input tree.
+// Throws UsageError for an output folder that is not there or no folder, or that lies inside
+// an input tree; one that cannot be looked at fails the run as a file would.
 FilePlan PlanFiles(const CommandLine& line, const PlanNote& note);
 
 } // namespace kalvero

@@ -343,10 +343,19 @@ TEST_F(FileListTest, AnOutputFolderInsideAnInputTreeIsRefusedBeforeAnything) {
             << target << ": " << result.err;
         EXPECT_EQ(Tree(in), treeBefore) << target;
     }
-    const auto missing = RunCli(Args("encode", {"-o", folder.File("nowhere"), in + "/a"}));
-    EXPECT_EQ(missing.exitCode, 1) << missing.err;
-    EXPECT_NE(missing.err.find("„" + folder.File("nowhere") + "“"), std::string::npos)
-        << missing.err;
+    // A folder for -o that is missing or no folder is a wrong call, and named as a folder.
+    const struct {
+        std::string folder;
+        std::string says;
+    } wrong[] = {
+        {folder.File("nowhere"), "Der Ordner „" + folder.File("nowhere") + "“ existiert nicht."},
+        {in + "/a", "„" + in + "/a“ ist kein Ordner."},
+    };
+    for (const auto& w : wrong) {
+        const auto result = RunCli(Args("encode", {"-o", w.folder, in + "/sub/b"}));
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_EQ(result.err.rfind("kalvero-cli: " + w.says + "\nAufruf:", 0), 0u) << result.err;
+    }
     EXPECT_EQ(Tree(out), std::vector<std::string>{});
 }
 
@@ -361,7 +370,8 @@ TEST_F(FileListTest, OnATerminalThePasswordIsAskedOnceAndEachExistingOutputOnIts
                        {"Passwort wiederholen: ", "geheim\n"},
                        {"„" + out + "/a“ existiert schon. Überschreiben? (j/N) ", "j\n"},
                        {"„" + out + "/b“ existiert schon. Überschreiben? (j/N) ", "\n"}});
-    ASSERT_EQ(result.exitCode, 0) << result.screen;
+    // An output kept at the user's word is skipped, and the run is no full success.
+    ASSERT_EQ(result.exitCode, 1) << result.screen;
     EXPECT_EQ(result.screen.find("Passwort: "), result.screen.rfind("Passwort: ")) << result.screen;
     EXPECT_NE(result.screen.find("„" + out + "/b“ wurde nicht überschrieben."), std::string::npos)
         << result.screen;

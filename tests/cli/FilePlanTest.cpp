@@ -142,8 +142,8 @@ TEST_F(FilePlanTest, EachFileIsPlannedOnceAndEachOutputTakesOneInput) {
 }
 
 TEST_F(FilePlanTest, AnOutputFolderThatIsMissingOrInsideAnInputTreeEndsThePlan) {
-    EXPECT_THROW(Plan({"-o", folder.File("nowhere"), in + "/a"}), FileError);
-    EXPECT_THROW(Plan({"-o", in + "/a", in + "/sub/b"}), FileError);
+    EXPECT_THROW(Plan({"-o", folder.File("nowhere"), in + "/a"}), UsageError);
+    EXPECT_THROW(Plan({"-o", in + "/a", in + "/sub/b"}), UsageError);
     EXPECT_THROW(Plan({"-r", "-o", in + "/sub", in}), UsageError);
 }
 

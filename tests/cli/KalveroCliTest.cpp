@@ -163,15 +163,22 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
         std::vector<std::string> arguments;
         const char* says;
         std::optional<std::string> stdinPath = std::nullopt; // else /dev/null
+        int status = 2;
     };
     const std::string existing = folder.File("existing");
     const std::string fresh = folder.File("fresh");
     const std::string badPassword = folder.File("bad-pw");
     WriteBytes(badPassword, ToByteString("Ωmega\n"));
     const Case cases[] = {
+        // Not overwritten, as in every form: status 1.
         {"existing_output",
          {"encode", "--password-file", passwordFile, plainPath, existing},
-         "existiert schon"},
+         "existiert schon",
+         std::nullopt,
+         1},
+        {"unopened_password_descriptor",
+         {"encode", "--password-fd", "77", plainPath, fresh},
+         "--password-fd 77: Dateideskriptor 77 ist nicht geöffnet."},
         {"no_password_source", {"encode", plainPath, fresh}, "Kein Terminal"},
         {"no_password_source_decode", {"decode", plainPath, fresh}, "Kein Terminal"},
         {"password_outside_windows_1252",
@@ -216,7 +223,7 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
         CliOptions options;
         options.stdinPath = c.stdinPath;
         const auto result = RunCli(c.arguments, options);
-        EXPECT_EQ(result.exitCode, 2) << c.name << ": " << result.err;
+        EXPECT_EQ(result.exitCode, c.status) << c.name << ": " << result.err;
         EXPECT_TRUE(result.err.starts_with("kalvero-cli: ")) << c.name << ": " << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << c.name << ": " << result.err;
         EXPECT_EQ(folder.Entries(), entries) << c.name;
@@ -357,7 +364,7 @@ TEST_F(KalveroCliTest, HelpAndVersion) {
         full.stdoutPath = "/dev/full";
         const auto result = RunCli({option}, full);
         EXPECT_EQ(result.exitCode, 1) << option;
-        EXPECT_EQ(result.err, "kalvero-cli: In die Datei „Standardausgabe“ konnte nicht "
+        EXPECT_EQ(result.err, "kalvero-cli: In die Standardausgabe konnte nicht "
                               "geschrieben werden: Auf dem Datenträger ist kein Platz mehr frei.\n")
             << option;
     }
@@ -516,7 +523,7 @@ TEST_F(KalveroCliTest, OnATerminalTheOverwriteQuestionTakesYesAndNoInBothLanguag
             steps.push_back({question, answer + "\n"});
         }
         const auto result = RunOnTerminal(Args("encode", plainPath, codedPath), steps);
-        EXPECT_EQ(result.exitCode, c.replaced ? 0 : 2) << name << result.screen;
+        EXPECT_EQ(result.exitCode, c.replaced ? 0 : 1) << name << result.screen;
         EXPECT_EQ(ReadBytes(codedPath), c.replaced ? coded : ToByteString("old")) << name;
         std::size_t asked = 0;
         for (auto at = result.screen.find(question); at != std::string::npos;
@@ -532,7 +539,7 @@ TEST_F(KalveroCliTest, OnATerminalTheOverwriteQuestionTakesYesAndNoInBothLanguag
     // Ctrl-D answers no, and what follows starts on a line of its own.
     WriteBytes(codedPath, ToByteString("old"));
     const auto ended = RunOnTerminal(Args("encode", plainPath, codedPath), {{question, "\004"}});
-    EXPECT_EQ(ended.exitCode, 2) << ended.screen;
+    EXPECT_EQ(ended.exitCode, 1) << ended.screen;
     EXPECT_NE(ended.screen.find(question + "\r\nkalvero-cli: Die Datei „" + codedPath +
                                 "“ wurde nicht überschrieben."),
               std::string::npos)

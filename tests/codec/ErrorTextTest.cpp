@@ -19,6 +19,43 @@ TEST(GermanErrorText, NamesTheOperationTheFileAndTheReason) {
     EXPECT_EQ(std::string(error.what()), GermanErrorText(error));
 }
 
+// A standard stream or a descriptor is no file name: named in words, in the case the sentence
+// asks for, without quotes.
+TEST(GermanErrorText, NamesWhatIsNoFileWithoutQuotes) {
+    const std::string output = NotAFileName("die Standardausgabe");
+    const std::string descriptor = NotAFileName("Dateideskriptor 9");
+    const struct {
+        FileOperation operation;
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {FileOperation::Write, output,
+         "In die Standardausgabe konnte nicht geschrieben werden: Zugriff verweigert."},
+        {FileOperation::Read, descriptor,
+         "Dateideskriptor 9 konnte nicht gelesen werden: Zugriff verweigert."},
+        {FileOperation::Size, output,
+         "Die Größe der Standardausgabe konnte nicht bestimmt werden: Zugriff verweigert."},
+        {FileOperation::Size, descriptor,
+         "Die Größe von Dateideskriptor 9 konnte nicht bestimmt werden: Zugriff verweigert."},
+        {FileOperation::SameAsInput, output,
+         "Die Standardausgabe ist die Eingabedatei selbst; sie würde beim Schreiben zerstört, "
+         "daher wurde nichts geschrieben."},
+        {FileOperation::SameAsInput, "x",
+         "Die Ausgabe „x“ ist die Eingabedatei selbst; sie würde beim Schreiben zerstört, "
+         "daher wurde nichts geschrieben."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GermanErrorText(c.operation, c.path, EACCES), c.text);
+    }
+    EXPECT_EQ(IncompleteOutputText(output).rfind("Die Standardausgabe konnte nicht vollständig", 0),
+              0u);
+    EXPECT_EQ(ChangedInputOutputText(output, true).rfind("Was in die Standardausgabe", 0), 0u);
+    EXPECT_EQ(NameInText(descriptor), "Dateideskriptor 9");
+    EXPECT_EQ(NameInText("Standardausgabe"), "„Standardausgabe“"); // a file of that name
+    EXPECT_EQ(GermanFolderErrorText(FileOperation::Create, "o/neu", EACCES),
+              "Der Ordner „o/neu“ konnte nicht angelegt werden: Zugriff verweigert.");
+}
+
 TEST(GermanErrorText, EveryOperationHasItsOwnSentence) {
     std::set<std::string> sentences;
     for (const FileOperation operation :

@@ -90,7 +90,7 @@ TEST_F(HostileOutputTest, StandardOutputThatIsTheInputIsRefusedBeforeAnythingIsW
         const CliOutcome outcome =
             RunCliToEnd(Args("encode", c.inputFromStandardInput ? "-" : plainPath, "-"), setup);
         EXPECT_EQ(outcome.exitCode, 1) << c.name << ": " << outcome.err;
-        EXPECT_TRUE(Mentions(outcome.err, "kalvero-cli: Die Ausgabe „Standardausgabe“ ist die "
+        EXPECT_TRUE(Mentions(outcome.err, "kalvero-cli: Die Standardausgabe ist die "
                                           "Eingabedatei selbst"))
             << c.name << ": " << outcome.err;
         EXPECT_EQ(ReadBytes(plainPath), plain) << c.name;
@@ -120,14 +120,14 @@ TEST_F(HostileOutputTest, AClosedStandardStreamIsNoPlaceForAFile) {
          plainPath,
          "-",
          1,
-         "In die Datei „Standardausgabe“ konnte nicht geschrieben werden: Die Datei ist nicht "
+         "In die Standardausgabe konnte nicht geschrieben werden: Die Datei ist nicht "
          "(mehr) geöffnet."},
         {"stdin closed, input -",
          {STDIN_FILENO},
          "-",
          outputPath,
          1,
-         "Die Datei „Standardeingabe“ konnte nicht gelesen werden: Die Datei ist nicht (mehr) "
+         "Die Standardeingabe konnte nicht gelesen werden: Die Datei ist nicht (mehr) "
          "geöffnet."},
         {"all closed, named files", {STDIN_FILENO, STDOUT_FILENO}, plainPath, outputPath, 0, ""},
     };
@@ -221,7 +221,7 @@ TEST_F(HostileOutputTest, WhatWritingWouldDestroyNeedsForceAndNothingIsWrittenTh
     for (const Case& c : cases) {
         const auto entries = folder.Entries();
         const CliOutcome refused = RunCliToEnd(Args("encode", plainPath, c.output));
-        EXPECT_EQ(refused.exitCode, 2) << c.output << ": " << refused.err;
+        EXPECT_EQ(refused.exitCode, 1) << c.output << ": " << refused.err;
         EXPECT_EQ(refused.err, "kalvero-cli: Die Datei „" + c.output +
                                    "“ existiert schon; mit -f wird sie ersetzt.\n");
         EXPECT_EQ(folder.Entries(), entries) << c.output;

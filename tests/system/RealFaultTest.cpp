@@ -166,11 +166,12 @@ TEST_F(RealFaultTest, AFullDiskBehindStandardOutputIsAnError) {
     CliSetup setup;
     setup.stdoutPath = mountPoint + "/stream";
     const CliOutcome outcome = RunCliToEnd(Args("encode", plainPath, "-"), setup);
-    ExpectFailed(outcome,
-                 {"„Standardausgabe“ konnte nicht geschrieben werden: Auf dem Datenträger ist kein "
-                  "Platz mehr frei.",
-                  "„Standardausgabe“ konnte nicht vollständig geschrieben werden"},
-                 "standard output");
+    ExpectFailed(
+        outcome,
+        {"In die Standardausgabe konnte nicht geschrieben werden: Auf dem Datenträger ist kein "
+         "Platz mehr frei.",
+         "Die Standardausgabe konnte nicht vollständig geschrieben werden"},
+        "standard output");
 }
 
 // A reader that goes away part way: the next write fails, and so does the run.
@@ -189,7 +190,7 @@ TEST_F(RealFaultTest, AReaderThatGoesAwayEndsTheRunWithAnError) {
         ASSERT_TRUE(reader.read(first, sizeof first));
     }
     ExpectFailed(run.Wait(),
-                 {"In die Datei „Standardausgabe“ konnte nicht geschrieben werden: Die Gegenseite "
+                 {"In die Standardausgabe konnte nicht geschrieben werden: Die Gegenseite "
                   "der Pipe wurde geschlossen."},
                  "reader gone");
 }
@@ -528,7 +529,7 @@ TEST_F(ChangingInputTest, IsNoticedOnOutputsWrittenDirectly) {
     };
     const Case cases[] = {
         {"standard_streams", "-", true,
-         "Was nach „Standardausgabe“ geschrieben wurde, gibt "
+         "Was in die Standardausgabe geschrieben wurde, gibt "
          "weder den alten noch den neuen Inhalt der Eingabe "
          "wieder."},
         {"device", "/dev/null", false, "Was nach „/dev/null“ geschrieben wurde, gibt weder"},
