@@ -9,6 +9,7 @@
 #include "Output.h"
 #include "PasswordTables.h"
 #include "RunError.h"
+#include "SameFile.h"
 #include "UsableCpus.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ struct BlockFileCodec::RunState {
     FileSystem& files;
     ByteFile input;
     struct stat inputStatus {};
+    bool inputByName = false;     // else a descriptor taken over
     std::optional<Output> output; // the last one opened, kept once closed
     RunTally tally;
 
@@ -112,13 +114,15 @@ struct BlockFileCodec::RunState {
 
     bool OutputOpen() const { return output && output->IsOpen(); }
 
-    void TakeInput(ByteFile file, bool refuseNoFile) {
+    // By name, a device or a socket is refused; any stream is taken over as a descriptor.
+    void TakeInput(ByteFile file, bool byName) {
         CloseQuietly();
         const struct stat status = file.Status();
-        if (refuseNoFile) {
+        if (byName) {
             RefuseNoFile(status, file.Path());
         }
         inputStatus = status;
+        inputByName = byName;
         // A file that tells no true size is read as a stream, like a pipe.
         const bool sized = S_ISREG(inputStatus.st_mode) && inputStatus.st_size > 0 &&
                            !TellsNoSize(file.Descriptor());
@@ -141,13 +145,28 @@ struct BlockFileCodec::RunState {
         }
     }
 
+    // Just before a new output takes its name, which may be the input's own: the input's name
+    // must still lead to the file that was read, unchanged. A line appended, or a newer version
+    // saved over the name, while the output was flushed would be lost otherwise.
+    void CheckInputStillThere() {
+        if (tally.fileSize < 0 || !inputByName) {
+            return;
+        }
+        struct stat now {};
+        if (files.Status(input.Path(), now) != 0 || !SameFile(now, inputStatus) ||
+            now.st_size != inputStatus.st_size || !SameTime(now.st_mtim, inputStatus.st_mtim) ||
+            !SameTime(now.st_ctim, inputStatus.st_ctim)) {
+            throw FileError(FileOperation::Changed, input.Path(), 0);
+        }
+    }
+
     // Closes both files; keeps the replacement only when the run is complete.
     RunOutcome Finish(const RunError& error) {
         const RunOutcome outcome = error.Outcome(); // throws the run's file error
         input.Close();
         // An output written directly keeps what was written all the same.
         if (outcome == RunOutcome::Complete || output->WrittenDirectly()) {
-            output->Keep();
+            output->Keep([this] { CheckInputStillThere(); });
         } else {
             output->Discard();
         }

@@ -150,11 +150,14 @@ std::string GermanErrorText(FileOperation operation, const std::string& path, in
     case FileOperation::Rename:
         return "Die fertige Datei konnte nicht unter dem Namen " + file.bare + " abgelegt werden" +
                reason;
-    case FileOperation::Remove:
-        return subject + " konnte nicht gelöscht werden" + reason;
     case FileOperation::Sync:
         return subject + " konnte nicht vollständig auf den Datenträger geschrieben werden" +
                reason;
+    case FileOperation::SyncFolder:
+        return "Der Ordner " + file.genitive +
+               " konnte nicht auf den Datenträger geschrieben werden" + reason +
+               " Die neue Datei steht an ihrem Platz, übersteht aber womöglich keinen "
+               "Stromausfall.";
     case FileOperation::Permissions:
         return "Die Zugriffsrechte " + file.genitive + " konnten nicht gesetzt werden" + reason;
     case FileOperation::Changed:

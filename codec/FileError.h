@@ -14,8 +14,8 @@ enum class FileOperation {
     Write,
     Close,
     Rename,
-    Remove,
     Sync,         // flushing a finished output to the disk before it replaces the old file
+    SyncFolder,   // flushing the folder after the new file took its name: it is in place
     Permissions,  // giving a replacement file the permission bits of the file it replaces
     Changed,      // the input changed while it was read; the error code is 0
     DanglingLink, // the output is a symbolic link that leads nowhere: nothing is written through it
@@ -38,8 +38,5 @@ class FileError : public std::runtime_error {
     std::string path_;
     int errorCode_;
 };
-
-// A short German description of the operation ("öffnen", "lesen", ...), for messages.
-std::string OperationVerb(FileOperation operation);
 
 } // namespace kalvero

@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "FileDescriptor.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -101,6 +103,15 @@ ssize_t PosixFileSystem::Write(int descriptor, const void* buffer, std::size_t c
 
 int PosixFileSystem::Sync(int descriptor) {
     return ::fsync(descriptor);
+}
+
+int PosixFileSystem::SyncFolder(int folder) {
+    // An O_PATH descriptor cannot be synced: the folder is opened again through it.
+    const FileDescriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readable.IsOpen()) {
+        return -1;
+    }
+    return ::fsync(readable.Get());
 }
 
 int PosixFileSystem::ChangeMode(int descriptor, mode_t mode) {

@@ -27,6 +27,9 @@ class FileSystem {
     virtual ssize_t Read(int descriptor, void* buffer, std::size_t count) = 0;
     virtual ssize_t Write(int descriptor, const void* buffer, std::size_t count) = 0;
     virtual int Sync(int descriptor) = 0;
+    // Flushes the entries of the open folder (also one opened with O_PATH) to the disk, like
+    // fsync of the folder opened for reading.
+    virtual int SyncFolder(int folder) = 0;
     virtual int ChangeMode(int descriptor, mode_t mode) = 0;
     virtual int ChangeOwner(int descriptor, uid_t owner, gid_t group) = 0;
     virtual int Close(int descriptor) = 0;
@@ -66,6 +69,7 @@ class PosixFileSystem : public FileSystem {
     ssize_t Read(int descriptor, void* buffer, std::size_t count) override;
     ssize_t Write(int descriptor, const void* buffer, std::size_t count) override;
     int Sync(int descriptor) override;
+    int SyncFolder(int folder) override;
     int ChangeMode(int descriptor, mode_t mode) override;
     int ChangeOwner(int descriptor, uid_t owner, gid_t group) override;
     int Close(int descriptor) override;

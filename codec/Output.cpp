@@ -2,6 +2,7 @@
 
 #include "FileError.h"
 #include "OutputPlace.h"
+#include "SameFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,10 +17,6 @@ namespace {
 // folder, a character device and a FIFO are free.
 bool NeedsConsent(const struct stat& status) {
     return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -99,13 +96,13 @@ bool Output::IsOpen() const {
     return replacement_ != nullptr || direct_.IsOpen();
 }
 
-void Output::Keep() {
+void Output::Keep(const std::function<void()>& lastCheck) {
     if (!replacement_) {
         direct_.Close();
         return;
     }
     const std::unique_ptr<ReplacementFile> replacement = std::move(replacement_);
-    replacement->Commit();
+    replacement->Commit(lastCheck);
 }
 
 void Output::Discard() noexcept {

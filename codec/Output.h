@@ -8,6 +8,7 @@
 #include "OutputRules.h"
 #include "ReplacementFile.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +39,12 @@ class Output {
     // takes the output's place only when kept. Still answers once the output is closed.
     bool WrittenDirectly() const { return writtenDirectly_; }
 
-    // Closes a direct output; flushes a new file to the disk and puts it in place. Throws
-    // FileError; a new file is then gone and the old one unchanged.
-    void Keep();
+    // Closes a direct output. A new file is flushed to the disk, `lastCheck` runs (it throws to
+    // refuse the file) as close before the new file takes the output's name as the system
+    // allows, the file is put in place and its folder flushed, so that a power cut after Keep
+    // returns keeps it. Throws FileError; a new file is then gone and the old one unchanged
+    // (see ReplacementFile::Commit for a failed flush of the folder).
+    void Keep(const std::function<void()>& lastCheck);
     // Closes; a new file is removed and the old one stays as it was.
     void Discard() noexcept;
 

@@ -1,6 +1,7 @@
 #include "OutputPlace.h"
 
 #include "FileError.h"
+#include "SameFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,10 +25,6 @@ Split SplitPath(const std::string& path) {
         return {".", path};
     }
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int OpenFolder(FileSystem& files, int from, const std::string& folder, const std::string& path) {

@@ -239,7 +239,7 @@ void ReplacementFile::PutInPlace() {
     DropHiddenName();
 }
 
-void ReplacementFile::Commit() {
+void ReplacementFile::Commit(const std::function<void()>& lastCheck) {
     try {
         file_.Sync();
         if (!unnamed_) {
@@ -251,6 +251,7 @@ void ReplacementFile::Commit() {
         if (unnamed_ && existing_ == ExistingOutput::Refuse) {
             // A link never replaces: the new file takes the free name at once, without a hidden
             // one that a kill could leave behind.
+            lastCheck();
             if (LinkUnnamed(place_.Name()) != 0) {
                 throw FileError(FileOperation::Rename, shownPath_, errno);
             }
@@ -260,17 +261,28 @@ void ReplacementFile::Commit() {
             } catch (const FileError&) {
                 // Its bytes are on the disk already (Sync) and in place: a close tells no more.
             }
-            return;
+        } else {
+            if (unnamed_) {
+                TakeHiddenName();
+            }
+            file_.Close();
+            lastCheck();
+            PutInPlace();
+            done_ = true;
         }
-        if (unnamed_) {
-            TakeHiddenName();
-        }
-        file_.Close();
-        PutInPlace();
-        done_ = true;
     } catch (...) {
         Discard();
         throw;
+    }
+    SyncFolder();
+}
+
+void ReplacementFile::SyncFolder() {
+    // The new name is an entry of the folder: until the folder is on the disk, a power cut may
+    // take the name away again, or bring the old file back. EINVAL: a file system that has no
+    // folder to flush.
+    if (files_.SyncFolder(place_.Folder()) != 0 && errno != EINVAL) {
+        throw FileError(FileOperation::SyncFolder, shownPath_, errno);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "OutputPlace.h"
 #include "OutputRules.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,9 +32,13 @@ class ReplacementFile {
 
     ByteFile& File() { return file_; }
 
-    // Flushes the new file to the disk, closes it and puts it in place. Throws FileError; the
-    // new file is then gone and the old one unchanged.
-    void Commit();
+    // Flushes the new file to the disk, runs `lastCheck` (which throws to refuse the file) just
+    // before the new file takes the output's name, puts it in place and flushes the folder, so
+    // that a power cut after Commit keeps the new file under its name. Throws FileError; the
+    // new file is then gone and the old one unchanged, except after a failed flush of the
+    // folder (FileError(SyncFolder)), when the new file is in place but may not outlast a power
+    // cut.
+    void Commit(const std::function<void()>& lastCheck);
     // Closes and removes the new file; the old one stays as it was.
     void Discard() noexcept;
 
@@ -46,6 +51,7 @@ class ReplacementFile {
     void TakeName(std::string hidden);
     void ApplyMetadata();
     void PutInPlace();
+    void SyncFolder();
     // The hidden name is gone: forgotten, and told.
     void DropHiddenName() noexcept;
 

@@ -591,8 +591,12 @@ void TForm1::RunSteps(const RunKind& kind) {
     } catch (const std::exception& error) {
         coding_ = false;
         const bool direct = codec_.OutputWrittenDirectly();
+        // After a failed flush of its folder the new file stands in the old one's place.
+        const auto* fileError = dynamic_cast<const FileError*>(&error);
+        const bool oldKept = replacing && (fileError == nullptr ||
+                                           fileError->Operation() != FileOperation::SyncFolder);
         EndRunWithError(
-            FailedRunText(FailureOfRun(error, outputPath, direct), outputPath, replacing, direct));
+            FailedRunText(FailureOfRun(error, outputPath, direct), outputPath, oldKept, direct));
         return;
     }
     busyCursor_.reset();

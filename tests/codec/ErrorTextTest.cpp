@@ -60,8 +60,8 @@ TEST(GermanErrorText, EveryOperationHasItsOwnSentence) {
     std::set<std::string> sentences;
     for (const FileOperation operation :
          {FileOperation::Open, FileOperation::Size, FileOperation::Create, FileOperation::Read,
-          FileOperation::Write, FileOperation::Close, FileOperation::Rename, FileOperation::Remove,
-          FileOperation::Sync, FileOperation::Permissions}) {
+          FileOperation::Write, FileOperation::Close, FileOperation::Rename, FileOperation::Sync,
+          FileOperation::SyncFolder, FileOperation::Permissions}) {
         const std::string text = GermanErrorText(FileError(operation, "/a/b", EIO));
         EXPECT_NE(text.find("„/a/b“"), std::string::npos) << text;
         EXPECT_NE(text.find(ErrorReasonText(EIO)), std::string::npos) << text;

@@ -53,6 +53,7 @@ void FaultyFileSystem::FailWriteAt(std::size_t offset, int errorCode) {
 
 bool FaultyFileSystem::Fails(Call call) {
     const int count = ++counts_[static_cast<std::size_t>(call)];
+    calls_.push_back(call);
     if (failingCall_ == call &&
         (count == failingNth_ || (failingOnwards_ && count > failingNth_))) {
         errno = failingError_;
@@ -196,6 +197,14 @@ int FaultyFileSystem::Sync(int descriptor) {
         onSync_();
     }
     return Fails(Call::Sync) ? -1 : real_.Sync(descriptor);
+}
+
+int FaultyFileSystem::SyncFolder(int folder) {
+    struct stat status {};
+    if (real_.StatusOfOpen(folder, status) == 0) {
+        syncedFolders_.emplace_back(status.st_dev, status.st_ino);
+    }
+    return Fails(Call::SyncFolder) ? -1 : real_.SyncFolder(folder);
 }
 
 int FaultyFileSystem::ChangeMode(int descriptor, mode_t mode) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace kalvero::testing {
@@ -33,7 +34,8 @@ enum class Call {
     ListAttributes,
     GetAttribute,
     SetAttribute,
-    RemoveAttribute
+    RemoveAttribute,
+    SyncFolder
 };
 
 class FaultyFileSystem final : public FileSystem {
@@ -58,6 +60,10 @@ class FaultyFileSystem final : public FileSystem {
     void OnSync(std::function<void()> action) { onSync_ = std::move(action); }
 
     int Count(Call call) const { return counts_[static_cast<std::size_t>(call)]; }
+    // Every call made, in order.
+    const std::vector<Call>& Calls() const { return calls_; }
+    // The folders flushed, by device and inode, in order.
+    const std::vector<std::pair<dev_t, ino_t>>& SyncedFolders() const { return syncedFolders_; }
     // Reads tried after a read or write failed, and writes tried after a write failed.
     int TransfersAfterFault() const { return transfersAfterFault_; }
     std::size_t BytesRead() const { return read_; }
@@ -73,6 +79,7 @@ class FaultyFileSystem final : public FileSystem {
     ssize_t Read(int descriptor, void* buffer, std::size_t count) override;
     ssize_t Write(int descriptor, const void* buffer, std::size_t count) override;
     int Sync(int descriptor) override;
+    int SyncFolder(int folder) override;
     int ChangeMode(int descriptor, mode_t mode) override;
     int ChangeOwner(int descriptor, uid_t owner, gid_t group) override;
     int Close(int descriptor) override;
@@ -109,7 +116,9 @@ class FaultyFileSystem final : public FileSystem {
     int Opened(int descriptor, bool folder);
 
     PosixFileSystem real_;
-    std::array<int, 19> counts_{};
+    std::array<int, 20> counts_{};
+    std::vector<Call> calls_;
+    std::vector<std::pair<dev_t, ino_t>> syncedFolders_;
     bool refuseUnnamed_ = false;
     bool refuseRenameFlags_ = false;
     std::function<void()> onSync_;

@@ -8,18 +8,23 @@
 #include "RecordingObserver.h"
 #include "TestFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace kalvero {
 namespace {
@@ -302,6 +307,140 @@ TEST_F(OutputLayerTest, AFailureWhilePuttingInPlaceLeavesTheOldFile) {
                 EXPECT_EQ(ReadBytes(outputPath), old) << c.name;
             }
             EXPECT_EQ(files.OpenDescriptors(), 0u) << c.name;
+        }
+    }
+}
+
+// ---- Durability and the last look at the input ---------------------------------------------
+
+std::pair<dev_t, ino_t> IdentityOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return {status.st_dev, status.st_ino};
+}
+
+// The new name is an entry of its folder: the folder is flushed after the last link or rename,
+// before the run ends, so that a power cut after a success keeps the new file. Where the folder
+// cannot be flushed the run fails, though the new file is in place.
+TEST_F(OutputLayerTest, TheOutputsFolderIsFlushedAfterItTakesTheName) {
+    const std::string other = folder.File("other");
+    std::filesystem::create_directory(other);
+    struct Case {
+        const char* name;
+        bool replacing;
+        bool behindLink; // the output's name is a link to a file in `other`
+    };
+    const Case cases[] = {
+        {"new_name", false, false}, {"replacing", true, false}, {"link_elsewhere", true, true}};
+    for (const NewFile kind : AllKinds) {
+        for (const Case& c : cases) {
+            for (const bool syncFails : {false, true}) {
+                const std::string name = std::string(NameOf(kind)) + " " + c.name +
+                                         (syncFails ? " folder flush fails" : "");
+                std::filesystem::remove(outputPath);
+                std::filesystem::remove(other + "/target");
+                const std::string written = c.behindLink ? other + "/target" : outputPath;
+                if (c.replacing) {
+                    WriteBytes(written, ToByteString("old"));
+                }
+                if (c.behindLink) {
+                    std::filesystem::create_symlink("other/target", outputPath);
+                }
+                FaultyFileSystem files;
+                Prepare(files, kind);
+                if (syncFails) {
+                    files.FailAt(testing::Call::SyncFolder, 1, EIO);
+                }
+                const std::optional<FileError> error =
+                    Run(files, outputPath,
+                        c.replacing ? ExistingOutput::Replace : ExistingOutput::Refuse);
+                if (syncFails) {
+                    ASSERT_TRUE(error) << name;
+                    EXPECT_EQ(error->Operation(), FileOperation::SyncFolder) << name;
+                    EXPECT_EQ(error->ErrorCode(), EIO) << name;
+                    EXPECT_EQ(error->Path(), outputPath) << name;
+                } else {
+                    EXPECT_FALSE(error) << name << ": " << error->what();
+                }
+                EXPECT_EQ(ReadBytes(written), coded) << name;
+                const std::vector<testing::Call>& calls = files.Calls();
+                const auto lastName =
+                    std::find_if(calls.rbegin(), calls.rend(), [](testing::Call call) {
+                        return call == testing::Call::Link || call == testing::Call::Rename;
+                    });
+                const auto flush =
+                    std::find(calls.rbegin(), calls.rend(), testing::Call::SyncFolder);
+                ASSERT_NE(lastName, calls.rend()) << name;
+                ASSERT_NE(flush, calls.rend()) << name;
+                EXPECT_LT(flush, lastName) << name << ": the folder was flushed before the name";
+                EXPECT_EQ(files.Count(testing::Call::SyncFolder), 1) << name;
+                ASSERT_EQ(files.SyncedFolders().size(), 1u) << name;
+                EXPECT_EQ(files.SyncedFolders()[0],
+                          IdentityOf(c.behindLink ? other : folder.Path().string()))
+                    << name;
+                EXPECT_EQ(files.OpenDescriptors(), 0u) << name;
+            }
+        }
+    }
+}
+
+// A line appended to the input, or a newer version saved over its name, while the new output is
+// flushed: the file fails, the changed file stays as it is, and no old content takes its name.
+TEST_F(OutputLayerTest, AnInputChangedDuringTheFinalFlushFailsTheFile) {
+    const ByteString old = ToByteString("old output");
+    const ByteString line = ToByteString("one more line\n");
+    ByteString appended = plain;
+    appended.insert(appended.end(), line.begin(), line.end());
+    const ByteString newer = ToByteString("saved anew by an editor");
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        ByteString after; // the input then
+    };
+    const Change changes[] = {
+        {"line_appended",
+         [&] { std::ofstream(plainPath, std::ios::app | std::ios::binary) << "one more line\n"; },
+         appended},
+        {"saved_anew",
+         [&] {
+             WriteBytes(folder.File("plain.new"), newer);
+             std::filesystem::rename(folder.File("plain.new"), plainPath);
+         },
+         newer},
+    };
+    enum class Target { NewName, OtherFile, InPlace };
+    for (const NewFile kind : {NewFile::Unnamed, NewFile::Named}) {
+        for (const Change& change : changes) {
+            for (const Target target : {Target::NewName, Target::OtherFile, Target::InPlace}) {
+                const std::string name = std::string(NameOf(kind)) + " " + change.name + " " +
+                                         std::to_string(static_cast<int>(target));
+                WriteBytes(plainPath, plain);
+                std::filesystem::remove(outputPath);
+                if (target == Target::OtherFile) {
+                    WriteBytes(outputPath, old);
+                }
+                const std::string output = target == Target::InPlace ? plainPath : outputPath;
+                FaultyFileSystem files;
+                Prepare(files, kind);
+                files.OnSync(change.make);
+                const std::optional<FileError> error = Run(
+                    files, output,
+                    target == Target::NewName ? ExistingOutput::Refuse : ExistingOutput::Replace);
+                ASSERT_TRUE(error) << name;
+                EXPECT_EQ(error->Operation(), FileOperation::Changed) << name;
+                EXPECT_EQ(error->Path(), plainPath) << name;
+                EXPECT_EQ(ReadBytes(plainPath), change.after) << name;
+                if (target == Target::NewName) {
+                    EXPECT_FALSE(std::filesystem::exists(outputPath)) << name;
+                } else if (target == Target::OtherFile) {
+                    EXPECT_EQ(ReadBytes(outputPath), old) << name;
+                }
+                EXPECT_EQ(folder.Entries(), target == Target::OtherFile
+                                                ? (std::vector<std::string>{"out", "plain"})
+                                                : (std::vector<std::string>{"plain"}))
+                    << name;
+                EXPECT_EQ(files.OpenDescriptors(), 0u) << name;
+            }
         }
     }
 }
