@@ -9,6 +9,7 @@
 #include "ProgramVersion.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <iostream>
 
@@ -25,6 +26,18 @@ int ShownOnStandardOutput() {
     }
     return Fail(ExitFileError, GermanErrorText(FileOperation::Write, StandardOutputName,
                                                errno != 0 ? errno : EIO));
+}
+
+// Ends the process as a program without a handler ends when its reader goes: by SIGPIPE,
+// quietly, the status the shell shows as 141.
+int EndByBrokenPipe() {
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+    std::raise(SIGPIPE);
+    return ExitFileError; // not reached: the signal ends the process
 }
 
 } // namespace
@@ -59,6 +72,8 @@ int RunKalveroCli(std::span<const std::string> arguments) {
     }
     try {
         return RunPlan(line, PlanFiles(line, Say));
+    } catch (const ReaderGone&) {
+        return EndByBrokenPipe();
     } catch (const UsageError& error) {
         return refuseLine(error);
     } catch (const FileError& error) {

@@ -180,6 +180,10 @@ int CodeFile(const FileRun& run, const ByteString& password, ProgressLine& progr
         return ExitDone;
     } catch (const FileError& error) {
         progress.Clear();
+        if (run.output == "-" && error.Operation() == FileOperation::Write &&
+            error.ErrorCode() == EPIPE) {
+            throw ReaderGone{};
+        }
         if (error.Operation() == FileOperation::Changed) {
             return Fail(ExitFileError,
                         GermanErrorText(error) + " " +

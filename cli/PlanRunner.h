@@ -11,6 +11,11 @@ namespace kalvero {
 // ExitDone; ExitFileError if a file failed, came out incomplete or was not overwritten (in
 // every form, whether the answer was no or there was no one to ask); ExitUsage if the password
 // is refused, and in the two-name form also a terminal as the output.
+// Throws ReaderGone when standard output's reader has gone away.
 int RunPlan(const CommandLine& line, const FilePlan& plan);
+
+// Standard output's reader has stopped reading (`head`, a closed pager): the run is over, its
+// clean-up done on the way out, and nothing more is to be said.
+struct ReaderGone {};
 
 } // namespace kalvero

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -174,25 +175,43 @@ TEST_F(RealFaultTest, AFullDiskBehindStandardOutputIsAnError) {
         "standard output");
 }
 
-// A reader that goes away part way: the next write fails, and so does the run.
-TEST_F(RealFaultTest, AReaderThatGoesAwayEndsTheRunWithAnError) {
-    const std::string fifo = folder.File("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+// A reader that goes away part way. On standard output the run ends as cat does, silently by
+// SIGPIPE (141 in the shell), once its clean-up is done; a named output is a failed write.
+TEST_F(RealFaultTest, AReaderThatGoesAwayEndsTheRun) {
     // More than a pipe holds, so that writes are still to come when the reader leaves.
     const std::string longPath = folder.File("long");
     WriteBytes(longPath, PatternBytes(100 * B));
-    CliSetup setup;
-    setup.stdoutPath = fifo; // the program's open waits for this reader
-    CliRun run(Args("encode", longPath, "-"), setup);
-    {
-        std::ifstream reader(fifo, std::ios::binary);
-        char first[10];
-        ASSERT_TRUE(reader.read(first, sizeof first));
+    const struct {
+        const char* name;
+        bool named;
+    } cases[] = {{"standard_output", false}, {"named", true}};
+    for (const auto& c : cases) {
+        const std::string fifo = folder.File(std::string("fifo-") + c.name);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        CliSetup setup;
+        if (!c.named) {
+            setup.stdoutPath = fifo; // the program's open waits for this reader
+        }
+        CliRun run(Args("encode", longPath, c.named ? fifo : "-"), setup);
+        {
+            std::ifstream reader(fifo, std::ios::binary);
+            char first[10];
+            ASSERT_TRUE(reader.read(first, sizeof first)) << c.name;
+        }
+        const CliOutcome outcome = run.Wait();
+        if (c.named) {
+            ExpectFailed(outcome,
+                         {"In die Datei „" + fifo +
+                          "“ konnte nicht geschrieben werden: Die Gegenseite der Pipe wurde "
+                          "geschlossen."},
+                         c.name);
+        } else {
+            EXPECT_EQ(outcome.signal, SIGPIPE) << outcome.exitCode << ": " << outcome.err;
+            EXPECT_FALSE(outcome.coreDumped);
+            EXPECT_EQ(outcome.err, "");
+            EXPECT_EQ(ReadBytes(longPath), PatternBytes(100 * B));
+        }
     }
-    ExpectFailed(run.Wait(),
-                 {"In die Standardausgabe konnte nicht geschrieben werden: Die Gegenseite "
-                  "der Pipe wurde geschlossen."},
-                 "reader gone");
 }
 
 // The codec on a full disk, as the window runs it: an output replaced at the end leaves nothing
