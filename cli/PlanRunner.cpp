@@ -40,7 +40,12 @@ void IgnoreWriteSignals() {
 // it was refused.
 std::optional<ByteString> RunPassword(const CommandLine& line, SignalCleanup& cleanup) {
     try {
-        return PasswordBytes(ObtainPassword(line, cleanup));
+        const std::string password = ObtainPassword(line, cleanup);
+        if (password.empty() && !line.quiet) {
+            // The file is then as good as open to anyone who knows the program.
+            Say("Das Passwort ist leer; es wird das eingebaute Standardpasswort verwendet.");
+        }
+        return PasswordBytes(password);
     } catch (const PasswordRefused& error) {
         Say(error.what());
     } catch (const PasswordError& error) {

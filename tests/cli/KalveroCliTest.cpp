@@ -145,6 +145,32 @@ TEST_F(KalveroCliTest, ThePasswordIsTheFirstLineAsTypedFromAFileOrADescriptor) {
     }
 }
 
+// An empty password codes under the built-in one, and the run says so, unless told to be quiet.
+TEST_F(KalveroCliTest, AnEmptyPasswordIsSaidToBeReplaced) {
+    const std::string note =
+        "kalvero-cli: Das Passwort ist leer; es wird das eingebaute Standardpasswort verwendet.\n";
+    const struct {
+        const char* name;
+        std::string password;
+        bool quiet;
+        std::string err;
+    } cases[] = {
+        {"empty", "\n", false, note},
+        {"empty_quiet", "\n", true, ""},
+        {"not_empty", "geheim\n", false, ""},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(passwordFile, ToByteString(c.password));
+        std::vector<std::string> arguments = Args("decode", plainPath, "-");
+        if (c.quiet) {
+            arguments.push_back("-q");
+        }
+        const auto result = RunCli(arguments);
+        EXPECT_EQ(result.exitCode, 0) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+    }
+}
+
 TEST_F(KalveroCliTest, TrailingSpacesArePartOfThePassword) {
     WriteBytes(passwordFile, ToByteString("geheim \n"));
     const auto withSpace = RunCli(Args("encode", plainPath, "-"));
