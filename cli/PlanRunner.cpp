@@ -9,6 +9,7 @@
 #include "PasswordEncoding.h"
 #include "PasswordSource.h"
 #include "ProgressLine.h"
+#include "RandomBytesHint.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
 #include "VisibleText.h"
@@ -140,7 +141,21 @@ struct FileRun {
     std::string output;
     unsigned threads = 0;
     ExistingOutput existing = ExistingOutput::Refuse;
+    bool quiet = false;
+    bool severalFiles = false; // a hint names the file it is about
 };
+
+// A decode under a wrong password looks like random bytes; the format cannot tell, so this only
+// asks. Only for a named file: standard output, a device or a FIFO cannot be read back.
+void AskAfterDecode(const FileRun& run, const BlockFileCodec& codec, ProgressLine& progress) {
+    if (run.quiet || run.direction != Direction::Decode || codec.OutputWrittenDirectly() ||
+        !FileLooksLikeRandomBytes(run.output)) {
+        return;
+    }
+    progress.Clear();
+    Say(run.severalFiles ? Quoted(run.output) + ": " + RandomBytesQuestion
+                         : std::string(RandomBytesQuestion));
+}
 
 // Codes `run`, or says why not: ExitDone, ExitFileError, or ExitUsage for a terminal as the
 // output.
@@ -182,6 +197,7 @@ int CodeFile(const FileRun& run, const ByteString& password, ProgressLine& progr
             progress.Clear();
             return Fail(ExitFileError, IncompleteOutputText(outputName));
         }
+        AskAfterDecode(run, codec, progress);
         return ExitDone;
     } catch (const FileError& error) {
         progress.Clear();
@@ -292,9 +308,14 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
             tally.notOverwritten = true;
             continue;
         }
-        const FileRun run{
-            line.direction, step.input, step.output, line.threads.value_or(AllHardwareThreads),
-            overwrite == Overwrite::Allowed ? ExistingOutput::Replace : ExistingOutput::Refuse};
+        const FileRun run{line.direction,
+                          step.input,
+                          step.output,
+                          line.threads.value_or(AllHardwareThreads),
+                          overwrite == Overwrite::Allowed ? ExistingOutput::Replace
+                                                          : ExistingOutput::Refuse,
+                          line.quiet,
+                          plan.severalFiles};
         status = CodeFile(run, *password, progress, cleanup);
         ++(status == ExitDone ? tally.done : tally.failed);
     }

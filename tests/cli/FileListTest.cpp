@@ -98,7 +98,10 @@ TEST_F(FileListTest, ToAFolderEachInputGetsTheBytesOfItsSingleRun) {
     const auto decoded =
         RunCli(Args("decode", {out + "/a", out + "/b", "--output-folder=" + back, out + "/c"}));
     ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
-    EXPECT_EQ(decoded.err, "kalvero-cli: 3 Dateien entschlüsselt.\n");
+    // "a" holds pattern bytes as dense as random ones: decoded right, it still looks so.
+    EXPECT_EQ(decoded.err, "kalvero-cli: „" + back +
+                               "/a“: Das Ergebnis sieht nach Zufallsbytes aus – war das Passwort "
+                               "richtig?\nkalvero-cli: 3 Dateien entschlüsselt.\n");
     EXPECT_EQ(ReadBytes(back + "/a"), ReadBytes(in + "/a"));
     EXPECT_EQ(ReadBytes(back + "/b"), ReadBytes(in + "/sub/b"));
     EXPECT_EQ(ReadBytes(back + "/c"), ByteString{});

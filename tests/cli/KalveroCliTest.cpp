@@ -647,5 +647,48 @@ TEST_F(KalveroCliTest, OnATerminalTheProgressLineShowsOnlyForALongRunAndVanishes
     EXPECT_EQ(quiet.screen, "");
 }
 
+// A decode whose result looks like random bytes asks on standard error whether the password
+// was right: not under -q, not for standard output, and naming the file among several.
+TEST_F(KalveroCliTest, ARandomLookingDecodeAsksAboutThePassword) {
+    std::string text;
+    while (text.size() < 3 * B) {
+        text += "Lieber Hans, wir sehen uns morgen um acht am alten Bahnhof.\n";
+    }
+    WriteBytes(plainPath, ToByteString(text));
+    ASSERT_EQ(RunCli(Args("encode", plainPath, codedPath)).exitCode, 0);
+    const std::string wrong = folder.File("wrong-pw");
+    WriteBytes(wrong, ToByteString("geheIm\n"));
+    const std::string question =
+        "kalvero-cli: Das Ergebnis sieht nach Zufallsbytes aus – war das Passwort richtig?\n";
+    const std::string back = folder.File("back");
+    std::filesystem::create_directory(folder.File("out"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"right password", {"decode", "--password-file", passwordFile, codedPath, back}, ""},
+        {"wrong password", {"decode", "--password-file", wrong, codedPath, back}, question},
+        {"wrong password, -q", {"decode", "-q", "--password-file", wrong, codedPath, back}, ""},
+        {"wrong password, to standard output",
+         {"decode", "--password-file", wrong, codedPath, "-"},
+         ""},
+        {"wrong password, several files",
+         {"decode", "--password-file", wrong, "-o", folder.File("out"), codedPath},
+         "kalvero-cli: „" + folder.File("out") +
+             "/coded“: Das Ergebnis sieht nach Zufallsbytes aus – war das Passwort richtig?\n"
+             "kalvero-cli: 1 Datei entschlüsselt.\n"},
+        {"encoding asks nothing", {"encode", "--password-file", wrong, plainPath, back}, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(back);
+        std::filesystem::remove(folder.File("out") + "/coded");
+        const auto result = RunCli(c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+    }
+}
+
 } // namespace
 } // namespace kalvero
