@@ -115,8 +115,9 @@ class Lister {
         // it keep what it holds now.
         for (const auto& [identity, linked] : linked_) {
             if (linked.listed < static_cast<std::int64_t>(linked.links)) {
-                note_("Die Datei " + Quoted(linked.name) +
-                      " hat weitere harte Verknüpfungen; dort bleibt der alte Inhalt stehen.");
+                note_(Remark::Note,
+                      "Die Datei " + Quoted(linked.name) +
+                          " hat weitere harte Verknüpfungen; dort bleibt der alte Inhalt stehen.");
             }
         }
         return std::move(plan_);
@@ -124,12 +125,12 @@ class Lister {
 
   private:
     void Skip(const std::string& path, const std::string& what) {
-        note_(Quoted(path) + " ist " + what + " und wird übersprungen.");
+        note_(Remark::Note, Quoted(path) + " ist " + what + " und wird übersprungen.");
         ++plan_.skipped;
     }
 
     void Failed(const std::string& message) {
-        note_(message);
+        note_(Remark::Error, message);
         ++plan_.failed;
     }
 
@@ -270,7 +271,8 @@ FilePlan PlanFiles(const CommandLine& line, const PlanNote& note) {
             if (errno == ENOENT) {
                 throw UsageError("Der Ordner " + Quoted(*line.outputFolder) + " existiert nicht.");
             }
-            note(GermanFolderErrorText(FileOperation::Open, *line.outputFolder, errno));
+            note(Remark::Error,
+                 GermanFolderErrorText(FileOperation::Open, *line.outputFolder, errno));
             FilePlan nothing;
             nothing.severalFiles = true;
             nothing.failed = 1;

@@ -71,7 +71,13 @@ int RunKalveroCli(std::span<const std::string> arguments) {
         break;
     }
     try {
-        return RunPlan(line, PlanFiles(line, Say));
+        // Quiet leaves only the errors (and the questions, which are asked on the terminal).
+        const PlanNote remark = [&line](Remark kind, const std::string& text) {
+            if (kind == Remark::Error || !line.quiet) {
+                Say(text);
+            }
+        };
+        return RunPlan(line, PlanFiles(line, remark));
     } catch (const ReaderGone&) {
         return EndByBrokenPipe();
     } catch (const UsageError& error) {

@@ -227,7 +227,8 @@ bool MakeFolder(const PlannedStep& step, ProgressLine& progress) {
         return true;
     }
     progress.Clear();
-    Say(GermanErrorText(FileOperation::Create, step.output, error == EEXIST ? ENOTDIR : error) +
+    Say(GermanFolderErrorText(FileOperation::Create, step.output,
+                              error == EEXIST ? ENOTDIR : error) +
         " Was darin liegen sollte, wird nicht codiert.");
     return false;
 }
@@ -347,7 +348,9 @@ int RunPlan(const CommandLine& line, const FilePlan& plan) {
     if (anyFile && !RunSteps(line, plan, std::nullopt, tally)) {
         return ExitUsage;
     }
-    Say(Summary(line.direction, tally.done, tally.skipped, tally.failed));
+    if (!line.quiet) {
+        Say(Summary(line.direction, tally.done, tally.skipped, tally.failed));
+    }
     return tally.failed > 0 || tally.notOverwritten ? ExitFileError : ExitDone;
 }
 

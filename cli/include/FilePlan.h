@@ -30,8 +30,11 @@ struct FilePlan {
     int failed = 0;  // inputs that cannot be taken at all, each said
 };
 
-// Says one note or error found while planning, as it is found.
-using PlanNote = std::function<void(const std::string&)>;
+// Says one note or error found while planning, as it is found. A note (a link skipped, a
+// file's other names) changes nothing of the run's success, an error (an input that cannot be
+// taken) fails it.
+enum class Remark { Note, Error };
+using PlanNote = std::function<void(Remark, const std::string&)>;
 
 // The steps for `line`. Looks at names and folders but opens no file for reading or writing.
 // Throws UsageError for an output folder that is not there or no folder, or that lies inside

@@ -326,7 +326,7 @@ TEST_F(FileListTest, AMirrorFolderThatIsALinkTakesNothing) {
     fs::create_directory_symlink(elsewhere, out + "/in");
     const auto result = RunCli(Args("encode", {"-r", "-o", out, in, folder.File("other/a")}));
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find("Die Datei „" + out + "/in“ konnte nicht angelegt werden"),
+    EXPECT_NE(result.err.find("Der Ordner „" + out + "/in“ konnte nicht angelegt werden"),
               std::string::npos)
         << result.err;
     EXPECT_TRUE(result.err.ends_with("1 Datei verschlüsselt, 2 übersprungen, 4 gescheitert.\n"))
@@ -420,6 +420,41 @@ TEST_F(FileListTest, OnATerminalTheProgressLineNamesTheFileAndItsPlaceInTheWhole
         << result.screen;
     EXPECT_TRUE(result.screen.ends_with("\r\033[Kkalvero-cli: 2 Dateien verschlüsselt.\r\n"))
         << result.screen;
+}
+
+// Quiet leaves the errors alone: no note of what is skipped, no summary; an empty password's
+// note goes too.
+TEST_F(FileListTest, QuietSaysOnlyTheErrors) {
+    const std::string missing = folder.File("missing");
+    const std::string error = "kalvero-cli: Die Datei „" + missing +
+                              "“ konnte nicht geöffnet werden: Die Datei oder ein Ordner auf dem "
+                              "Weg dorthin existiert nicht.\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> extra;
+        std::string password;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"told", {}, "geheim\n", {error, "eine symbolische Verknüpfung", "Dateien verschlüsselt"}},
+        {"quiet", {"-q"}, "geheim\n", {error}},
+        {"quiet_empty_password", {"--quiet"}, "\n", {error}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        WriteBytes(passwordFile, ToByteString(c.password));
+        std::vector<std::string> rest = c.extra;
+        rest.insert(rest.end(), {"-r", "-o", out, in, missing});
+        const auto result = RunCli(Args("encode", rest));
+        EXPECT_EQ(result.exitCode, 1) << c.name << ": " << result.err;
+        for (const std::string& words : c.said) {
+            EXPECT_NE(result.err.find(words), std::string::npos) << c.name << ": " << result.err;
+        }
+        if (c.said.size() == 1) {
+            EXPECT_EQ(result.err, error) << c.name;
+        }
+        EXPECT_EQ(ReadBytes(out + "/in/sub/b"), SingleRun("encode", in + "/sub/b")) << c.name;
+    }
 }
 
 // Frames of a long name on a narrow terminal each fit one line, which the next frame then

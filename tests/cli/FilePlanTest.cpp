@@ -34,7 +34,7 @@ class FilePlanTest : public ::testing::Test {
     FilePlan Plan(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "encode");
         return PlanFiles(ParseCommandLine(arguments),
-                         [this](const std::string& note) { notes.push_back(note); });
+                         [this](Remark, const std::string& note) { notes.push_back(note); });
     }
 
     // "F input -> output (size)" or "D input -> output (mode)" for each step.
