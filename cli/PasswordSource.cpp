@@ -3,6 +3,7 @@
 #include "ByteFile.h"
 #include "ErrorText.h"
 #include "FileSystem.h"
+#include "SecretMemory.h"
 #include "Terminal.h"
 #include "VisibleText.h"
 
@@ -19,9 +20,12 @@ constexpr std::size_t longestLine = 3 * 64 * 1024;
 
 std::string FirstLine(ByteFile& file) {
     std::string line;
+    // Room for the longest line at once: growing would give back copies of it unwiped.
+    line.reserve(longestLine);
     std::uint8_t byte = 0;
     while (file.Read(std::span(&byte, 1)) == 1 && byte != '\n') {
         if (line.size() == longestLine) {
+            Wipe(line);
             throw PasswordRefused("Die erste Zeile von " + NameInText(file.Path()) +
                                   " ist länger als " + std::to_string(longestLine) + " Bytes.");
         }
@@ -42,22 +46,28 @@ std::string AskOnTerminal(Direction direction, SignalCleanup& cleanup) {
     const auto ask = [&](const char* prompt) {
         std::optional<std::string> typed = terminal->ReadHidden(prompt, longestLine, cleanup);
         if (typed && typed->size() > longestLine) {
+            Wipe(*typed);
             throw PasswordRefused("Das Passwort ist länger als " + std::to_string(longestLine) +
                                   " Bytes.");
         }
         return typed;
     };
-    const std::optional<std::string> first = ask("Passwort: ");
+    std::optional<std::string> first = ask("Passwort: ");
     if (!first) {
         throw PasswordRefused("Kein Passwort eingegeben.");
     }
+    const WipedAtExit wipedFirst(*first);
     if (direction == Direction::Encode) {
-        const std::optional<std::string> second = ask("Passwort wiederholen: ");
-        if (second != first) {
+        std::optional<std::string> second = ask("Passwort wiederholen: ");
+        const bool same = second == first;
+        if (second) {
+            Wipe(*second);
+        }
+        if (!same) {
             throw PasswordRefused("Die beiden Passwörter stimmen nicht überein.");
         }
     }
-    return *first;
+    return std::string(*first); // the copy is the caller's to wipe
 }
 
 // Standard input as the input and again, under another name, as the password's source: from
@@ -78,7 +88,12 @@ void RefuseSharedStream(const CommandLine& line, ByteFile& file) {
 std::string PasswordFromFile(const CommandLine& line, ByteFile file) {
     RefuseSharedStream(line, file);
     std::string password = FirstLine(file);
-    file.Close();
+    try {
+        file.Close();
+    } catch (...) {
+        Wipe(password);
+        throw;
+    }
     return password;
 }
 

@@ -10,6 +10,7 @@
 #include "PasswordSource.h"
 #include "ProgressLine.h"
 #include "RandomBytesHint.h"
+#include "SecretMemory.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
 #include "VisibleText.h"
@@ -41,7 +42,8 @@ void IgnoreWriteSignals() {
 // it was refused.
 std::optional<ByteString> RunPassword(const CommandLine& line, SignalCleanup& cleanup) {
     try {
-        const std::string password = ObtainPassword(line, cleanup);
+        std::string password = ObtainPassword(line, cleanup);
+        const WipedAtExit wiped(password);
         if (password.empty() && !line.quiet) {
             // The file is then as good as open to anyone who knows the program.
             Say("Das Passwort ist leer; es wird das eingebaute Standardpasswort verwendet.");
@@ -265,10 +267,11 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
                             std::optional<Overwrite> settled, Tally& tally) {
     IgnoreWriteSignals();
     SignalCleanup cleanup;
-    const std::optional<ByteString> password = RunPassword(line, cleanup);
+    std::optional<ByteString> password = RunPassword(line, cleanup);
     if (!password) {
         return std::nullopt;
     }
+    const WipedAtExit wiped(*password);
     int files = 0;
     std::int64_t whole = 0; // unknown (-1) once a file's size is
     for (const PlannedStep& step : plan.steps) {

@@ -95,6 +95,7 @@ std::optional<std::string> Terminal::ReadCharacters(std::size_t longest, const t
     const int kill = Special(settings, VKILL);
     const int end = Special(settings, VEOF);
     std::string line;
+    line.reserve(longest + 1); // growing would give back copies of the password unwiped
     bool tooLong = false;
     for (;;) {
         char c = 0;

@@ -1,6 +1,12 @@
 #include "BatchReader.h"
 
+#include "SecretMemory.h"
+
 namespace kalvero {
+
+BatchReader::~BatchReader() {
+    Wipe(carry_);
+}
 
 void BatchReader::Read(BlockBatch& batch) {
     // Batches end before block numbers that are multiples of MaxBlocks.

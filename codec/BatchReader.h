@@ -14,6 +14,9 @@ class BatchReader {
   public:
     // `input` and `error` must outlive the reader.
     BatchReader(ByteFile& input, RunError& error) : input_(input), error_(error) {}
+    ~BatchReader();
+    BatchReader(const BatchReader&) = delete;
+    BatchReader& operator=(const BatchReader&) = delete;
 
     // Whether to read another batch now. Nothing is read once the input has ended or the run
     // has failed; a stalled input (a pipe with nothing more for now) is read again only once

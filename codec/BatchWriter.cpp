@@ -1,6 +1,7 @@
 #include "BatchWriter.h"
 
 #include "BlockFileCodec.h"
+#include "SecretMemory.h"
 
 #include <utility>
 
@@ -18,6 +19,11 @@ std::size_t DigitCount(std::int64_t number) {
 }
 
 } // namespace
+
+RunTally::~RunTally() {
+    Wipe(sourceText);
+    Wipe(codedText);
+}
 
 BatchWriter::BatchWriter(ByteFile& output, bool flushedAtEnd, CodecObserver& observer,
                          Direction direction, std::size_t passwordLength, RunTally& tally,

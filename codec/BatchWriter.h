@@ -18,6 +18,11 @@ namespace kalvero {
 
 // What the reports of a run have shown; it outlives the run.
 struct RunTally {
+    RunTally() = default;
+    ~RunTally(); // wipes the last block's texts: one of them is plain text
+    RunTally(const RunTally&) = delete;
+    RunTally& operator=(const RunTally&) = delete;
+
     std::int64_t fileSize = 0;     // the input's length at opening; -1 when unknown
     std::int64_t runningTotal = 0; // the bytes of the blocks reported
     ByteString sourceText;         // the last block reported

@@ -1,6 +1,7 @@
 #include "BlockBatch.h"
 
 #include "FileError.h"
+#include "SecretMemory.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -26,6 +27,13 @@ std::size_t Advance(std::span<iovec> pieces, std::size_t bytes) {
 }
 
 } // namespace
+
+BlockBatch::~BlockBatch() {
+    for (std::size_t i = 0; i < MaxBlocks; ++i) {
+        Wipe(texts_[i]);
+        Wipe(results_[i]);
+    }
+}
 
 void BlockBatch::Read(ByteFile& input, std::int64_t firstNumber, std::size_t count,
                       ByteString& carry) {

@@ -17,6 +17,11 @@ namespace kalvero {
 
 class BlockBatch {
   public:
+    BlockBatch() = default;
+    ~BlockBatch(); // wipes the texts: plain text on one side of every batch
+    BlockBatch(const BlockBatch&) = delete;
+    BlockBatch& operator=(const BlockBatch&) = delete;
+
     // About 600 KB of blocks: a contiguous run of block numbers long enough that a coder reuses
     // its tables of the leading digits across it, short enough that every thread has one. A
     // coder's lanes end at multiples of ten block numbers, so 60 blocks from a multiple of 60

@@ -10,6 +10,7 @@
 #include "PasswordTables.h"
 #include "RunError.h"
 #include "SameFile.h"
+#include "SecretMemory.h"
 #include "UsableCpus.h"
 
 #include <algorithm>
@@ -230,7 +231,8 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
         throw std::logic_error("RunBlocks needs an open input and output");
     }
     try {
-        const ByteString runPassword = password.empty() ? DefaultPassword() : password;
+        ByteString runPassword = password.empty() ? DefaultPassword() : password;
+        const WipedAtExit wiped(runPassword);
         RunError error;
         BatchReader reader(s.input, error);
         const unsigned threadCount = ThreadCount(threads);

@@ -1,5 +1,6 @@
 #include "PasswordEncoding.h"
 
+#include "SecretMemory.h"
 #include "Utf8.h"
 #include "Windows1252.h"
 
@@ -51,6 +52,7 @@ ByteString PasswordBytes(std::string_view utf8) {
         const std::optional<std::uint8_t> byte =
             length > 0 ? Windows1252Byte(CodePointOf(rest.substr(0, length))) : std::nullopt;
         if (!byte) {
+            Wipe(bytes);
             Refuse(rest);
         }
         bytes.push_back(*byte);

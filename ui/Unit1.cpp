@@ -10,6 +10,7 @@
 #include "ProductArt.h"
 #include "ProgramVersion.h"
 #include "RandomBytesHint.h"
+#include "SecretMemory.h"
 #include "VisibleText.h"
 #include "WindowAccessibility.h"
 
@@ -533,8 +534,12 @@ void TForm1::RunSteps(const RunKind& kind) {
         return;
     }
     const QString typed = Edit1.text();
-    const ByteString password =
-        PasswordBytes(typed.toStdString()); // refused before it is asked again
+    // The field's own text is the toolkit's; the copies made here are wiped after the run.
+    QByteArray utf8 = typed.toUtf8();
+    const WipedAtExit wipedUtf8(utf8);
+    ByteString password = // refused before it is asked again
+        PasswordBytes(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    const WipedAtExit wiped(password);
     codec_.OpenInput(LocalPath(OpenDialog1.fileName));
     if (kind.direction == Direction::Encode && !PasswordConfirmed(typed)) {
         codec_.CloseFiles();
@@ -625,12 +630,14 @@ bool TForm1::PasswordConfirmed(const QString& password) {
                                                    "codiert, das jeder kennen kann."));
         return true;
     }
-    const std::optional<QString> repeated =
+    std::optional<QString> repeated =
         prompts_.AskPassword(RepeatTitle, QStringLiteral("Passwort noch einmal eingeben:"));
     if (!repeated) {
         return false;
     }
-    if (*repeated != password) {
+    const bool same = *repeated == password;
+    repeated->fill(QChar(0)); // the dialog's own field is the toolkit's; this copy is wiped
+    if (!same) {
         prompts_.ShowError(title, QStringLiteral("Die Passwörter stimmen nicht überein. Es wurde "
                                                  "nichts geschrieben."));
         return false;

@@ -31,7 +31,7 @@ std::size_t DigitCount(std::uint64_t number) {
 }
 
 // Scratch buffers only grow: a short last block after full ones neither frees nor refills them.
-std::uint8_t* AtLeast(ByteString& buffer, std::size_t size) {
+std::uint8_t* AtLeast(SecretBytes& buffer, std::size_t size) {
     if (buffer.size() < size) {
         buffer.resize(size);
     }
@@ -39,7 +39,7 @@ std::uint8_t* AtLeast(ByteString& buffer, std::size_t size) {
 }
 
 // The same, from a cache line's start: rows of lanes read at random then take one line, not two.
-std::uint8_t* LineAlignedAtLeast(ByteString& buffer, std::size_t size) {
+std::uint8_t* LineAlignedAtLeast(SecretBytes& buffer, std::size_t size) {
     constexpr std::size_t Line = 64;
     std::uint8_t* const data = AtLeast(buffer, size + Line - 1);
     return data + (Line - reinterpret_cast<std::uintptr_t>(data) % Line) % Line;
@@ -104,12 +104,12 @@ class BlockCoder::Lanes {
     std::vector<LengthTables> tables_; // the most recently used last
     std::size_t digitCount_ = 0;
     std::vector<char> laneDigits_;            // the digits of lane l at l * digitCount_
-    ByteString rows_;                         // the grown streams, then the texts as rows of lanes
-    ByteString gathered_;                     // each lane's swirled stream, then its swirled text
+    SecretBytes rows_;                        // the grown streams, then the texts as rows of lanes
+    SecretBytes gathered_;                    // each lane's swirled stream, then its swirled text
     std::vector<SwirlPassLayout> lastPasses_; // of each lane's stream, then of its text
-    ByteString columnStore_;
-    ByteString passed_;
-    ByteString keystreams_;
+    SecretBytes columnStore_;
+    SecretBytes passed_;
+    SecretBytes keystreams_;
 };
 
 BlockCoder::Lanes::TableStack

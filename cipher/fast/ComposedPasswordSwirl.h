@@ -2,6 +2,8 @@
 // the block's own text, one for its keystream's working stream.
 #pragma once
 
+#include "SecretMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,7 +13,7 @@
 namespace kalvero {
 
 // Positions of a text of some length; 16-bit where the length allows.
-using PositionTable = std::variant<std::vector<std::uint16_t>, std::vector<std::uint32_t>>;
+using PositionTable = std::variant<SecretVector<std::uint16_t>, SecretVector<std::uint32_t>>;
 
 // The password's passes over a text of `length` bytes: position k of the swirled text takes
 // position table[k] of the text.

@@ -1,6 +1,7 @@
 #include "PasswordTables.h"
 
 #include "ComposedPasswordSwirl.h"
+#include "SecretMemory.h"
 #include "SwirlPass.h"
 #include "TableSwirlPass.h"
 
@@ -18,9 +19,9 @@ constexpr std::size_t MovesPerThread = std::size_t{1} << 24;
 
 // The passes of `keyBytes` over the table, first byte first.
 template <typename Index>
-void AppendPasses(std::vector<Index>& table, std::span<const std::uint8_t> keyBytes) {
-    std::vector<Index> next(table.size());
-    std::vector<Index> columns;
+void AppendPasses(SecretVector<Index>& table, std::span<const std::uint8_t> keyBytes) {
+    SecretVector<Index> next(table.size());
+    SecretVector<Index> columns;
     for (const std::uint8_t keyByte : keyBytes) {
         const SwirlPassLayout layout = MakeSwirlPassLayout(table.size(), keyByte + 1);
         if (!IsIdentity(layout)) {
@@ -31,8 +32,9 @@ void AppendPasses(std::vector<Index>& table, std::span<const std::uint8_t> keyBy
 }
 
 template <typename Index>
-std::vector<Index> ComposeFromIdentity(std::span<const std::uint8_t> keyBytes, std::size_t length) {
-    std::vector<Index> table(length);
+SecretVector<Index> ComposeFromIdentity(std::span<const std::uint8_t> keyBytes,
+                                        std::size_t length) {
+    SecretVector<Index> table(length);
     std::iota(table.begin(), table.end(), Index{0});
     AppendPasses(table, keyBytes);
     return table;
@@ -41,15 +43,15 @@ std::vector<Index> ComposeFromIdentity(std::span<const std::uint8_t> keyBytes, s
 // Passes compose associatively: the table of a password is that of its first part read through
 // the table of the rest, so parts can be composed side by side.
 template <typename Index>
-std::vector<Index> Compose(std::span<const std::uint8_t> password, std::size_t length,
-                           unsigned threads) {
+SecretVector<Index> Compose(std::span<const std::uint8_t> password, std::size_t length,
+                            unsigned threads) {
     const std::size_t moves = password.size() * length;
     const std::size_t parts =
         std::clamp<std::size_t>(moves / MovesPerThread, 1, std::max(threads, 1u));
     if (parts == 1) {
         return ComposeFromIdentity<Index>(password, length);
     }
-    std::vector<std::future<std::vector<Index>>> composed;
+    std::vector<std::future<SecretVector<Index>>> composed;
     const std::size_t partLength = (password.size() + parts - 1) / parts;
     for (std::size_t first = 0; first < password.size(); first += partLength) {
         const auto part = password.subspan(first, std::min(partLength, password.size() - first));
@@ -57,10 +59,10 @@ std::vector<Index> Compose(std::span<const std::uint8_t> password, std::size_t l
             return ComposeFromIdentity<Index>(part, length);
         }));
     }
-    std::vector<Index> table = composed.front().get();
-    std::vector<Index> next(length);
+    SecretVector<Index> table = composed.front().get();
+    SecretVector<Index> next(length);
     for (std::size_t p = 1; p < composed.size(); ++p) {
-        const std::vector<Index> rest = composed[p].get();
+        const SecretVector<Index> rest = composed[p].get();
         for (std::size_t k = 0; k < length; ++k) {
             next[k] = table[rest[k]];
         }
@@ -83,6 +85,13 @@ PositionTable ComposeTable(std::span<const std::uint8_t> password, std::size_t l
     throw std::invalid_argument("a swirl table length beyond 32-bit positions");
 }
 
+// `action` on the storage of both tables.
+void ForEachTable(const ComposedPasswordSwirl& tables, void (*action)(const void*, std::size_t)) {
+    for (const PositionTable* table : {&tables.text, &tables.stream}) {
+        std::visit([action](const auto& t) { action(t.data(), t.size() * sizeof(t[0])); }, *table);
+    }
+}
+
 } // namespace
 
 ComposedPasswordSwirl ComposePasswordSwirl(std::span<const std::uint8_t> password,
@@ -102,9 +111,20 @@ PasswordTables::PasswordTables(ByteString password, std::span<const std::size_t>
             lengths_.push_back(ComposePasswordSwirl(password_, length, threads));
         }
     }
+    // Kept out of swap for the run: whoever has them codes and decodes like the password.
+    LockInMemory(password_.data(), password_.size());
+    for (const ComposedPasswordSwirl& tables : lengths_) {
+        ForEachTable(tables, LockInMemory);
+    }
 }
 
-PasswordTables::~PasswordTables() = default;
+PasswordTables::~PasswordTables() {
+    for (const ComposedPasswordSwirl& tables : lengths_) {
+        ForEachTable(tables, UnlockFromMemory);
+    }
+    UnlockFromMemory(password_.data(), password_.size());
+    Wipe(password_); // the tables wipe themselves as they are freed
+}
 
 const ComposedPasswordSwirl* PasswordTables::Find(std::size_t length) const {
     const auto found = std::find_if(lengths_.begin(), lengths_.end(), [length](const auto& tables) {

@@ -11,8 +11,8 @@ namespace {
 
 // to := from through the pass of one digit; `columns` is scratch.
 template <typename Index>
-void ApplyDigit(const std::vector<Index>& from, char digit, std::vector<Index>& to,
-                std::vector<Index>& columns) {
+void ApplyDigit(const SecretVector<Index>& from, char digit, SecretVector<Index>& to,
+                SecretVector<Index>& columns) {
     const SwirlPassLayout layout =
         MakeSwirlPassLayout(from.size(), static_cast<std::uint8_t>(digit) + 1);
     to.resize(from.size());
@@ -26,7 +26,7 @@ void ApplyDigit(const std::vector<Index>& from, char digit, std::vector<Index>& 
 } // namespace
 
 template <typename Index>
-const std::vector<Index>& SwirlTableStack<Index>::TableFor(std::string_view digits) {
+const SecretVector<Index>& SwirlTableStack<Index>::TableFor(std::string_view digits) {
     const auto shared = static_cast<std::size_t>(
         std::mismatch(digits.begin(), digits.end(), digits_.begin(), digits_.end()).first -
         digits.begin());

@@ -2,6 +2,8 @@
 // length: one position table stands for all the passes of a key prefix.
 #pragma once
 
+#include "SecretMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +16,7 @@ namespace kalvero {
 template <typename Index> class SwirlTableStack {
   public:
     // On the table of the password's passes, which must outlive the stack.
-    explicit SwirlTableStack(const std::vector<Index>& passwordTable)
+    explicit SwirlTableStack(const SecretVector<Index>& passwordTable)
         : passwordTable_(&passwordTable) {}
 
     std::size_t Length() const { return passwordTable_->size(); }
@@ -22,7 +24,7 @@ template <typename Index> class SwirlTableStack {
     // The table of the password followed by `digits`: position k of the swirled text takes
     // position table[k] of the text. Keeps the tables of the digits this call shares with the
     // previous one; at most one table per digit is held.
-    const std::vector<Index>& TableFor(std::string_view digits);
+    const SecretVector<Index>& TableFor(std::string_view digits);
 
     // The same table, made in slot `slot` of this stack from the kept table of all digits but
     // the last (which TableFor keeps as well), and held there until the slot is asked for
@@ -31,12 +33,12 @@ template <typename Index> class SwirlTableStack {
     const Index* TableInSlot(std::string_view digits, std::size_t slot);
 
   private:
-    const std::vector<Index>* passwordTable_;
+    const SecretVector<Index>* passwordTable_;
     // levels_[d]: the password and digits_[0..d]; those from digits_.size() on are storage only.
-    std::vector<std::vector<Index>> levels_;
+    std::vector<SecretVector<Index>> levels_;
     std::string digits_;
-    std::vector<std::vector<Index>> slots_;
-    std::vector<Index> columns_; // scratch of each pass
+    std::vector<SecretVector<Index>> slots_;
+    SecretVector<Index> columns_; // scratch of each pass
 };
 
 extern template class SwirlTableStack<std::uint16_t>;

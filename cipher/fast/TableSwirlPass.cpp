@@ -46,7 +46,7 @@ typename Square<Index>::Row* Transpose(typename Square<Index>::Row* rows,
 // rotated.
 template <typename Index>
 void ApplySwirlPassBySquares(const SwirlPassLayout& layout, const Index* source, Index* target,
-                             std::vector<Index>& columns) {
+                             SecretVector<Index>& columns) {
     using Row = typename Square<Index>::Row;
     constexpr std::size_t size = Square<Index>::Size;
     const std::size_t rows = layout.rows;
@@ -88,8 +88,8 @@ void ApplySwirlPassBySquares(const SwirlPassLayout& layout, const Index* source,
 }
 
 template void ApplySwirlPassBySquares(const SwirlPassLayout&, const std::uint16_t*, std::uint16_t*,
-                                      std::vector<std::uint16_t>&);
+                                      SecretVector<std::uint16_t>&);
 template void ApplySwirlPassBySquares(const SwirlPassLayout&, const std::uint32_t*, std::uint32_t*,
-                                      std::vector<std::uint32_t>&);
+                                      SecretVector<std::uint32_t>&);
 
 } // namespace kalvero

@@ -2,6 +2,7 @@
 // ApplySwirlPass, several positions to a register, for the tables a run composes.
 #pragma once
 
+#include "SecretMemory.h"
 #include "SwirlPass.h"
 
 #include <cstdint>
@@ -13,11 +14,11 @@ namespace kalvero {
 // scratch, resized as needed.
 template <typename Index>
 void ApplySwirlPassBySquares(const SwirlPassLayout& layout, const Index* source, Index* target,
-                             std::vector<Index>& columns);
+                             SecretVector<Index>& columns);
 
 extern template void ApplySwirlPassBySquares(const SwirlPassLayout&, const std::uint16_t*,
-                                             std::uint16_t*, std::vector<std::uint16_t>&);
+                                             std::uint16_t*, SecretVector<std::uint16_t>&);
 extern template void ApplySwirlPassBySquares(const SwirlPassLayout&, const std::uint32_t*,
-                                             std::uint32_t*, std::vector<std::uint32_t>&);
+                                             std::uint32_t*, SecretVector<std::uint32_t>&);
 
 } // namespace kalvero

@@ -99,9 +99,9 @@ template <typename Index> void ExpectTiledPassMatches(std::size_t length, std::m
     std::vector<Index> table(length);
     std::iota(table.begin(), table.end(), Index{0});
     std::shuffle(table.begin(), table.end(), generator);
-    std::vector<Index> plain(length);
-    std::vector<Index> tiled(length);
-    std::vector<Index> columns;
+    SecretVector<Index> plain(length);
+    SecretVector<Index> tiled(length);
+    SecretVector<Index> columns;
     for (int keyByte = 0; keyByte < 256; keyByte += 5) {
         const SwirlPassLayout layout = MakeSwirlPassLayout(length, keyByte + 1);
         ApplySwirlPass(layout, table.data(), plain.data());
@@ -120,14 +120,14 @@ TEST(SwirlPass, TiledPassOverTablesMatchesThePlainOne) {
 }
 
 template <typename Index>
-void ExpectStackMatchesSwirl(const std::vector<Index>& passwordTable, const ByteString& password,
+void ExpectStackMatchesSwirl(const SecretVector<Index>& passwordTable, const ByteString& password,
                              std::mt19937& generator) {
     const std::size_t length = passwordTable.size();
     const ByteString text = RandomBytes(length, generator);
     SwirlTableStack<Index> stack(passwordTable);
     // Growing, shrinking and changing digit prefixes, as consecutive and jumping blocks ask.
     for (const std::string digits : {"", "1", "12", "13", "1", "", "999", "9990", "1000", "99"}) {
-        const std::vector<Index>& table = stack.TableFor(digits);
+        const SecretVector<Index>& table = stack.TableFor(digits);
         ASSERT_EQ(table.size(), length);
         ByteString swirled(length);
         for (std::size_t k = 0; k < length; ++k) {

@@ -131,7 +131,12 @@ TEST(PrivateMemory, AFatalSignalWritesNoCoreFile) {
         WaitingRun waiting(folder, false);
         waiting.Run().Signal(signal);
         const CliOutcome outcome = waiting.Run().Wait();
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizer takes SEGV and ABRT itself and ends the run with its report.
+        EXPECT_TRUE(outcome.signal == signal || outcome.exitCode > 0) << strsignal(signal);
+#else
         EXPECT_EQ(outcome.signal, signal) << strsignal(signal) << ": " << outcome.err;
+#endif
         EXPECT_FALSE(outcome.coreDumped) << strsignal(signal);
         EXPECT_EQ(CoreFiles(folder.Path()), std::vector<std::string>{}) << strsignal(signal);
     }
