@@ -343,7 +343,7 @@ TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
     WriteBytes(secretPassword, ToByteString("geheim\n"));
     ::chmod(secretPassword.c_str(), 0200);
     if (testing::IsRoot()) {
-        ::chown(closed.c_str(), 0, 0);
+        ASSERT_EQ(::chown(closed.c_str(), 0, 0), 0);
     }
     const std::string fresh = folder.File("fresh");
 
