@@ -27,12 +27,12 @@ _kalvero_cli() {
     done
 
     if [[ $cur == -* ]] && ! $options_ended; then
-        COMPREPLY=($(compgen -W '--password-file= --password-fd= -o --output-folder=
-            --in-place -r --recursive -f --force -q --quiet --threads= -h --help
-            -V --version --' -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W '--password-file= --password-fd= -o
+            --output-folder= --in-place -r --recursive -f --force -q --quiet --threads=
+            -h --help -V --version --' -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     elif [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'encode decode' -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W 'encode decode' -- "$cur")
     else
         _filedir
     fi

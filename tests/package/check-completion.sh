@@ -36,6 +36,15 @@ all_options_zsh='--force --help --in-place --output-folder --password-fd --passw
     --recursive --threads --version -V -f -h -o -q -r'
 
 failures=0
+# The bash completion runs inside the user's shell: shellcheck is to find nothing in it.
+if ! command -v shellcheck >/dev/null; then
+    echo "FAIL shellcheck is not installed"
+    failures=$((failures + 1))
+elif ! shellcheck --shell=bash "$bash_file"; then
+    echo "FAIL shellcheck finds fault with $bash_file"
+    failures=$((failures + 1))
+fi
+
 expect() {
     local shell=$1 line=$2 expected actual
     expected=$(xargs <<<"$3" | tr ' ' '\n' | sort | xargs)
