@@ -116,7 +116,11 @@ bool LooksLikeRandomBytes(std::span<const std::uint8_t> start) {
     }
     // Compressed and encrypted formats are as dense, but they carry a type the library knows.
     const std::string type = MagicCookie().Type(start);
-    return type.empty() || type == "application/octet-stream";
+    // The library guesses an old DOS program from a few opening bytes that one random start in
+    // sixty has; a program of today starts with "MZ".
+    const bool guessedProgram = type == "application/x-dosexec" &&
+                                !(start.size() >= 2 && start[0] == 'M' && start[1] == 'Z');
+    return type.empty() || type == "application/octet-stream" || guessedProgram;
 }
 
 bool FileLooksLikeRandomBytes(const std::string& path) {

@@ -84,6 +84,9 @@ TEST(LooksLikeRandomBytes, JudgesTypicalStarts) {
         {"random block", RandomBytes(10111), true},
         {"random, 100 bytes", RandomBytes(100), true},
         {"random, shorter than judged", RandomBytes(31), false},
+        // Opening bytes the file-type library takes for an old DOS program.
+        {"random, starting as a DOS program would", Signed("\xb8\x0c\x04\x3f", 10111), true},
+        {"random, a DOS jump first", Signed("\xeb\x30\xec\x10", 10111), true},
         {"text", Text(10111), false},
         {"short text", Text(40), false},
         {"zero bytes", Bytes(10111, 0), false},
