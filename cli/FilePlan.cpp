@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 #include "FileError.h"
+#include "SameFile.h"
 #include "VisibleText.h"
 
 #include <algorithm>
@@ -41,10 +42,6 @@ class FolderHandle {
   private:
     int descriptor_;
 };
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // Whether `inner` is `outer` or lies anywhere below it, by walking up from `inner` through
 // "..", so that no spelling of either name deceives.

@@ -10,6 +10,7 @@
 #include "PasswordSource.h"
 #include "ProgressLine.h"
 #include "RandomBytesHint.h"
+#include "SameFile.h"
 #include "SecretMemory.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
@@ -99,6 +100,20 @@ Overwrite Settle(const CommandLine& line, const PlannedStep& step, ProgressLine*
                                               : " existiert schon; mit -f wird sie ersetzt."));
     }
     return overwrite;
+}
+
+// Whether the output of `step` is its input, by the files themselves (a second name, a hard
+// link): replacing it is what --in-place is for, and a slip of the hand elsewhere.
+bool IsItsOwnInput(const CommandLine& line, const PlannedStep& step) {
+    struct stat input {};
+    struct stat output {};
+    return !line.inPlace && step.input != "-" && step.output != "-" &&
+           ::stat(step.input.c_str(), &input) == 0 && ::stat(step.output.c_str(), &output) == 0 &&
+           SameFile(input, output);
+}
+
+std::string OwnInputText(const PlannedStep& step) {
+    return Quoted(step.output) + " ist die Eingabe selbst; dafür gibt es --in-place.";
 }
 
 bool MayWrite(Overwrite overwrite) {
@@ -306,6 +321,12 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
             ++tally.failed;
             continue;
         }
+        if (IsItsOwnInput(line, step)) {
+            progress.Clear();
+            Say(OwnInputText(step));
+            ++tally.failed;
+            continue;
+        }
         const Overwrite overwrite = settled ? *settled : Settle(line, step, &progress);
         if (!MayWrite(overwrite)) {
             ++(overwrite == Overwrite::Declined ? tally.skipped : tally.failed);
@@ -335,6 +356,9 @@ int RunPlan(const CommandLine& line, const FilePlan& plan) {
         if (line.direction == Direction::Encode && step.output == "-" && ::isatty(STDOUT_FILENO)) {
             return Fail(ExitUsage, "Die Ausgabe ginge auf ein Terminal; bitte in eine Datei oder "
                                    "eine Pipe umleiten.");
+        }
+        if (IsItsOwnInput(line, step)) {
+            return Fail(ExitUsage, OwnInputText(step));
         }
         // Settled before the password is asked.
         const Overwrite overwrite = Settle(line, step, nullptr);

@@ -10,7 +10,7 @@ namespace kalvero {
 
 // ExitDone; ExitFileError if a file failed, came out incomplete or was not overwritten (in
 // every form, whether the answer was no or there was no one to ask); ExitUsage if the password
-// is refused, and in the two-name form also a terminal as the output.
+// is refused, and in the two-name form also a terminal or the input itself as the output.
 // Throws ReaderGone when standard output's reader has gone away.
 int RunPlan(const CommandLine& line, const FilePlan& plan);
 

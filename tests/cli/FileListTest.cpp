@@ -422,6 +422,18 @@ TEST_F(FileListTest, OnATerminalTheProgressLineNamesTheFileAndItsPlaceInTheWhole
         << result.screen;
 }
 
+// A file whose output would be itself is refused and named; the other files are coded.
+TEST_F(FileListTest, AnInputThatIsItsOwnOutputIsRefused) {
+    const auto before = ReadBytes(in + "/a");
+    const auto result = RunCli(Args("encode", {"-f", "-o", in, in + "/a", in + "/sub/b"}));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("„" + in + "/a“ ist die Eingabe selbst; dafür gibt es --in-place."),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadBytes(in + "/a"), before);
+    EXPECT_EQ(ReadBytes(in + "/b"), SingleRun("encode", in + "/sub/b"));
+}
+
 // Quiet leaves the errors alone: no note of what is skipped, no summary; an empty password's
 // note goes too.
 TEST_F(FileListTest, QuietSaysOnlyTheErrors) {

@@ -193,6 +193,9 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
     };
     const std::string existing = folder.File("existing");
     const std::string fresh = folder.File("fresh");
+    const std::string secondName = folder.File("second-name");
+    WriteBytes(existing, old);
+    std::filesystem::create_hard_link(existing, secondName);
     const std::string badPassword = folder.File("bad-pw");
     WriteBytes(badPassword, ToByteString("Ωmega\n"));
     const Case cases[] = {
@@ -242,6 +245,13 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
          "kämen beide aus der Standardeingabe",
          passwordFile},
         {"hostile_command", {"\033]0;owned\007", plainPath, fresh}, "„\\033]0;owned\\007“"},
+        // The input as its own output, by its name or another: even -f does not code it over.
+        {"input_as_its_output",
+         {"encode", "-f", "--password-file", passwordFile, existing, existing},
+         "ist die Eingabe selbst; dafür gibt es --in-place."},
+        {"input_as_its_output_by_a_hard_link",
+         {"decode", "-f", "--password-file", passwordFile, existing, secondName},
+         "ist die Eingabe selbst; dafür gibt es --in-place."},
     };
     for (const Case& c : cases) {
         WriteBytes(existing, old);
@@ -334,15 +344,23 @@ TEST_F(KalveroCliTest, ForceReplacesAnExistingOutputKeepingItsPermissions) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
-TEST_F(KalveroCliTest, TheSameFileInAndOutIsCodedWithoutLosingIt) {
+// The input named again as the output, however spelled, is refused even with -f: it is left to
+// --in-place, which codes it without losing it.
+TEST_F(KalveroCliTest, TheInputAsItsOwnOutputIsLeftToInPlace) {
     const ByteString expected = CodecOutput(Direction::Encode, "geheim", plainPath);
     const std::string spelledOtherwise = (folder.Path() / "." / "plain").string();
-    const auto encoded =
+    const auto refused =
         RunCli({"encode", "--force", "--password-file", passwordFile, plainPath, spelledOtherwise});
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_EQ(refused.err, "kalvero-cli: „" + spelledOtherwise +
+                               "“ ist die Eingabe selbst; dafür gibt es --in-place.\n");
+    EXPECT_EQ(ReadBytes(plainPath), plain);
+    const auto encoded =
+        RunCli({"encode", "--in-place", "--password-file", passwordFile, spelledOtherwise});
     ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
     EXPECT_EQ(ReadBytes(plainPath), expected);
     const auto decoded =
-        RunCli({"decode", "-f", "--password-file", passwordFile, plainPath, plainPath});
+        RunCli({"decode", "--in-place", "--password-file", passwordFile, plainPath});
     ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
     EXPECT_EQ(ReadBytes(plainPath), plain);
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain", "pw"}));

@@ -131,7 +131,11 @@ TEST_F(RealFaultTest, AFullDiskLeavesNoPartialFileAndTheOldOneWhole) {
         }
         const std::size_t used = disk->BytesUsed();
 
-        const CliOutcome outcome = RunCliToEnd(Args("encode", input, output));
+        // The input as its own output is coded in place.
+        const CliOutcome outcome =
+            RunCliToEnd(c.inputOnDisk ? std::vector<std::string>{"encode", "-q", "--password-file",
+                                                                 passwordPath, "--in-place", output}
+                                      : Args("encode", input, output));
 
         if (c.says != nullptr) {
             ExpectFailed(outcome, {"„" + output + "“ " + c.says}, c.name);
