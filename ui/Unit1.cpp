@@ -704,6 +704,13 @@ void TForm1::ShowHeldCaptions() {
         captionsHeld_ = false;
         Panel2.SetCaption(BlockCaption(heldSource_));
         Panel3.SetCaption(BlockCaption(heldCoded_));
+        // The names stay; the descriptions say what the strips now show.
+        Panel2.setAccessibleDescription(
+            QStringLiteral("der Anfang des zuletzt bearbeiteten Blocks im Klartext: ") +
+            Panel2.Caption());
+        Panel3.setAccessibleDescription(
+            QStringLiteral("der Anfang des zuletzt bearbeiteten Blocks codiert: ") +
+            Panel3.Caption());
     }
 }
 

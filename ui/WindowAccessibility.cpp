@@ -65,24 +65,16 @@ class PressableEmblem : public QAccessibleWidget {
     }
 };
 
-bool HasDecoration(const QWidget& control) {
-    for (const QObject* child : control.children()) {
-        if (child->property(DecorativeProperty).toBool()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 QAccessibleInterface* WindowControls(const QString& className, QObject* object) {
     if (auto* emblem = dynamic_cast<Emblem*>(object)) {
         return new PressableEmblem(emblem);
     }
-    // Asked once per class up the hierarchy; answered for the widget's own class only.
+    // The window and its panels are plain widgets to the toolkit; asked once per class up the
+    // hierarchy, this answers for that first class only, so that other controls keep theirs.
     auto* control = qobject_cast<QWidget*>(object);
-    if (control != nullptr && className == QString::fromLatin1(object->metaObject()->className()) &&
-        (control->isWindow() ? control->objectName() == QStringLiteral("Form1")
-                             : HasDecoration(*control))) {
+    if (control != nullptr && className == QStringLiteral("QWidget") &&
+        className == QString::fromLatin1(object->metaObject()->className()) &&
+        control->window()->objectName() == QStringLiteral("Form1")) {
         return new WithoutDecoration(control);
     }
     return nullptr;

@@ -844,6 +844,59 @@ class Form1Test : public QObject {
         QCOMPARE(gauge->valueInterface()->maximumValue().toInt(), 100);
     }
 
+    // A screen reader meets a frame; the bars and squares that only decorate are not among
+    // its children; the emblem can be pressed; after a run the strips say what they show.
+    void screenReaderSeesAFrameWithoutDecoration() {
+        TForm1& f = Form();
+        QAccessibleInterface* const frame = QAccessible::queryAccessibleInterface(&f);
+        QCOMPARE(frame->role(), QAccessible::Window);
+        // The children, each where indexOfChild finds it (else a null stands in its place).
+        const auto children = [](QAccessibleInterface* parent) {
+            QList<QObject*> objects;
+            for (int i = 0; i < parent->childCount(); ++i) {
+                QAccessibleInterface* const child = parent->child(i);
+                objects.append(parent->indexOfChild(child) == i ? child->object() : nullptr);
+            }
+            return objects;
+        };
+        const QList<QObject*> listed = children(frame);
+        const QList<QObject*> panel = children(QAccessible::queryAccessibleInterface(&f.Panel4));
+        QVERIFY(!listed.contains(nullptr) && !panel.contains(nullptr));
+        for (QObject* decoration : {&f.Label4, &f.Label5}) {
+            QVERIFY(!listed.contains(decoration));
+        }
+        QVERIFY(!panel.contains(&f.Label6));
+        for (QObject* shown :
+             std::initializer_list<QObject*>{&f.Edit1, &f.SpeedButton1, &f.SpeedButton2, &f.Image1,
+                                             &f.Panel2, &f.Panel4, &f.Label2}) {
+            QVERIFY(listed.contains(shown));
+        }
+        QVERIFY(panel.contains(&f.Button1) && panel.contains(&f.Label9));
+
+        QAccessibleActionInterface* const emblem =
+            QAccessible::queryAccessibleInterface(&f.Image1)->actionInterface();
+        QVERIFY(emblem != nullptr);
+        QVERIFY(emblem->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        emblem->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(f.Panel4.isVisible());
+        QVERIFY(f.Button1.hasFocus() || !QApplication::focusWidget());
+        f.Button1Click();
+
+        const QString input = Path("brief.txt");
+        WriteBytes(input, ToByteString("lieber hans"));
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(Path("brief.kal"));
+        ClickCommand(f.SpeedButton1);
+        QAccessibleInterface* const source = QAccessible::queryAccessibleInterface(&f.Panel2);
+        QCOMPARE(source->text(QAccessible::Name), QString("quelltext"));
+        QCOMPARE(source->text(QAccessible::Description),
+                 "der Anfang des zuletzt bearbeiteten Blocks im Klartext: " + f.Panel2.Caption());
+        QVERIFY(f.Panel2.Caption().startsWith("lieber hans"));
+        QVERIFY(QAccessible::queryAccessibleInterface(&f.Panel3)
+                    ->text(QAccessible::Description)
+                    .endsWith(f.Panel3.Caption()));
+    }
+
     void emptyPasswordCodesWithTheDefaultPassword() {
         const QString plain = Path("leer.bin");
         WriteBytes(plain, SampleText(300));
