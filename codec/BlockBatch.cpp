@@ -108,6 +108,17 @@ void BlockBatch::Code(BlockCoder& coder, Direction direction) {
     }
 }
 
+void BlockBatch::Recode(BlockCoder& decoder, BlockCoder& encoder) {
+    ByteString plain;
+    const WipedAtExit wiped(plain);
+    for (std::size_t i = 0; i < count_; ++i) {
+        const auto number = static_cast<std::uint64_t>(firstNumber_) + i;
+        plain.resize(texts_[i].size());
+        decoder.Decode(number, texts_[i], plain);
+        encoder.Encode(number, plain, results_[i]);
+    }
+}
+
 BlockBatch::Written BlockBatch::Write(ByteFile& output) {
     std::array<iovec, MaxBlocks> pieces{};
     for (std::size_t i = 0; i < count_; ++i) {

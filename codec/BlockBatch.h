@@ -51,6 +51,9 @@ class BlockBatch {
 
     // Codes every block of the batch into its result.
     void Code(BlockCoder& coder, Direction direction);
+    // Decodes every block with `decoder` and encodes the plain block with `encoder` into its
+    // result: a change of password, the plain text only in memory.
+    void Recode(BlockCoder& decoder, BlockCoder& encoder);
 
     struct Written {
         std::size_t whole = 0; // blocks the output accepted in full, from the first

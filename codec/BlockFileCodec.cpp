@@ -226,6 +226,18 @@ void BlockFileCodec::AdoptOutput(int descriptor, const std::string& name) {
 
 RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& password,
                                      CodecObserver& observer, unsigned threads) {
+    return Run(direction, password, nullptr, observer, threads);
+}
+
+RunOutcome BlockFileCodec::ChangePassword(const ByteString& oldPassword,
+                                          const ByteString& newPassword, CodecObserver& observer,
+                                          unsigned threads) {
+    return Run(Direction::Decode, oldPassword, &newPassword, observer, threads);
+}
+
+RunOutcome BlockFileCodec::Run(Direction direction, const ByteString& password,
+                               const ByteString* newPassword, CodecObserver& observer,
+                               unsigned threads) {
     RunState& s = *state_;
     if (!s.input.IsOpen() || !s.OutputOpen()) {
         throw std::logic_error("RunBlocks needs an open input and output");
@@ -233,14 +245,26 @@ RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& pass
     try {
         ByteString runPassword = password.empty() ? DefaultPassword() : password;
         const WipedAtExit wiped(runPassword);
+        ByteString runNewPassword;
+        const WipedAtExit wipedNew(runNewPassword);
+        if (newPassword != nullptr) {
+            runNewPassword = newPassword->empty() ? DefaultPassword() : *newPassword;
+        }
         RunError error;
         BatchReader reader(s.input, error);
         const unsigned threadCount = ThreadCount(threads);
-        BlockWorkers workers(threadCount, direction,
-                             std::make_shared<const PasswordTables>(
-                                 runPassword, BlockLengths(s.tally.fileSize), threadCount));
-        BatchWriter writer(s.output->File(), !s.output->WrittenDirectly(), observer, direction,
-                           runPassword.size(), s.tally, error, [&s] { s.CheckInputUnchanged(); });
+        const std::vector<std::size_t> lengths = BlockLengths(s.tally.fileSize);
+        BlockWorkers workers(
+            threadCount, direction,
+            std::make_shared<const PasswordTables>(runPassword, lengths, threadCount),
+            newPassword == nullptr
+                ? nullptr
+                : std::make_shared<const PasswordTables>(runNewPassword, lengths, threadCount));
+        // A change of password reports the colours of its last step, the encoding.
+        BatchWriter writer(s.output->File(), !s.output->WrittenDirectly(), observer,
+                           newPassword == nullptr ? direction : Direction::Encode,
+                           (newPassword == nullptr ? runPassword : runNewPassword).size(), s.tally,
+                           error, [&s] { s.CheckInputUnchanged(); });
         while (!writer.Done()) {
             while (workers.HasRoom() && reader.MayRead(workers.Idle())) {
                 BlockBatch& batch = workers.Vacant();

@@ -69,6 +69,12 @@ class BlockFileCodec {
     [[nodiscard]] RunOutcome RunBlocks(Direction direction, const ByteString& password,
                                        CodecObserver& observer,
                                        unsigned threads = AllHardwareThreads);
+    // RunBlocks for a change of password: each block decoded under `oldPassword` and the plain
+    // block encoded under `newPassword` at once, in memory, so that the plain text never
+    // reaches the output (each empty password replaced by the default one).
+    [[nodiscard]] RunOutcome ChangePassword(const ByteString& oldPassword,
+                                            const ByteString& newPassword, CodecObserver& observer,
+                                            unsigned threads = AllHardwareThreads);
     // Whether the output last created or adopted is written where it is (standard output, a
     // device, a FIFO), so that a failed run leaves there what it wrote; else
     // it was a new file put in place only at the end. Still answers once the run has ended.
@@ -84,6 +90,11 @@ class BlockFileCodec {
     const ByteString& CodedText() const;
 
   private:
+    // Both runs: coded in `direction` under `password`, then, when `newPassword` is given,
+    // encoded under it.
+    RunOutcome Run(Direction direction, const ByteString& password, const ByteString* newPassword,
+                   CodecObserver& observer, unsigned threads);
+
     struct RunState;
     std::unique_ptr<RunState> state_;
 };

@@ -15,14 +15,14 @@ std::size_t BlockWorkers::BatchesInFlight(unsigned threads) {
 }
 
 BlockWorkers::BlockWorkers(unsigned threads, Direction direction,
-                           std::shared_ptr<const PasswordTables> password)
-    : direction_(direction), password_(std::move(password)) {
+                           std::shared_ptr<const PasswordTables> password,
+                           std::shared_ptr<const PasswordTables> newPassword)
+    : direction_(direction), password_(std::move(password)), newPassword_(std::move(newPassword)) {
     if (threads == 0) {
         throw std::invalid_argument("BlockWorkers needs at least one thread");
     }
     slots_ = std::vector<Slot>(BatchesInFlight(threads));
     if (threads == 1) {
-        callerCoder_.emplace(password_);
         return;
     }
     // The workers start with every signal held, so that a signal is always handled on the
@@ -53,11 +53,18 @@ void BlockWorkers::Stop() noexcept {
     threads_.clear();
 }
 
-BlockCoder& BlockWorkers::CallerCoder() {
-    if (!callerCoder_) {
-        callerCoder_.emplace(password_);
+void BlockWorkers::CodeWith(Coders& coders, BlockBatch& batch) const {
+    if (!coders.coder) {
+        coders.coder.emplace(password_);
     }
-    return *callerCoder_;
+    if (!newPassword_) {
+        batch.Code(*coders.coder, direction_);
+        return;
+    }
+    if (!coders.newCoder) {
+        coders.newCoder.emplace(newPassword_);
+    }
+    batch.Recode(*coders.coder, *coders.newCoder);
 }
 
 BlockBatch& BlockWorkers::Vacant() {
@@ -74,7 +81,7 @@ void BlockWorkers::Code(BlockBatch& batch) {
     }
     ++inFlight_;
     if (threads_.empty()) {
-        batch.Code(CallerCoder(), direction_);
+        CodeWith(callerCoders_, batch);
         slot.coded = true;
         return;
     }
@@ -99,7 +106,7 @@ BlockBatch& BlockWorkers::Oldest() {
         failed = slot.failed;
     }
     if (failed) {
-        slot.batch.Code(CallerCoder(), direction_);
+        CodeWith(callerCoders_, slot.batch);
     }
     return slot.batch;
 }
@@ -113,7 +120,7 @@ void BlockWorkers::Release() {
 }
 
 void BlockWorkers::Work() {
-    std::optional<BlockCoder> coder;
+    Coders coders;
     std::unique_lock lock(mutex_);
     for (;;) {
         batchWaiting_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
@@ -125,10 +132,7 @@ void BlockWorkers::Work() {
         lock.unlock();
         bool failed = false;
         try {
-            if (!coder) {
-                coder.emplace(password_);
-            }
-            slot.batch.Code(*coder, direction_);
+            CodeWith(coders, slot.batch);
         } catch (...) {
             failed = true; // Oldest codes it again and lets the failure throw there
         }

@@ -21,9 +21,12 @@ namespace kalvero {
 
 class BlockWorkers {
   public:
-    // `threads` of at least 1; every coder reads the run's password set-up.
+    // `threads` of at least 1; every coder reads the run's password set-up. With `newPassword`
+    // the workers change the password: each block is decoded under `password` and encoded
+    // under `newPassword` (`direction` is then Decode).
     BlockWorkers(unsigned threads, Direction direction,
-                 std::shared_ptr<const PasswordTables> password);
+                 std::shared_ptr<const PasswordTables> password,
+                 std::shared_ptr<const PasswordTables> newPassword = nullptr);
     ~BlockWorkers(); // drops the batches not yet started, waits for the ones under way
     BlockWorkers(const BlockWorkers&) = delete;
     BlockWorkers& operator=(const BlockWorkers&) = delete;
@@ -52,13 +55,21 @@ class BlockWorkers {
         bool failed = false; // its worker's coder threw
     };
 
+    // The coders of one thread: for the run's password, and for the new one when it changes.
+    struct Coders {
+        std::optional<BlockCoder> coder;
+        std::optional<BlockCoder> newCoder;
+    };
+
     void Work();
     void Stop() noexcept; // joins the threads
-    BlockCoder& CallerCoder();
+    // Codes `batch` with `coders`, making them on first use.
+    void CodeWith(Coders& coders, BlockBatch& batch) const;
 
     const Direction direction_;
     const std::shared_ptr<const PasswordTables> password_;
-    std::optional<BlockCoder> callerCoder_;
+    const std::shared_ptr<const PasswordTables> newPassword_;
+    Coders callerCoders_;
     std::vector<Slot> slots_; // a ring: inFlight_ slots from first_ on are in flight
     std::size_t first_ = 0;
     std::size_t inFlight_ = 0;

@@ -95,6 +95,37 @@ TEST_F(BlockFileCodecTest, DecodingTheCodedFileGivesThePlainFileAtEveryBlockEdge
     }
 }
 
+// A change of password gives what encoding the plain file under the new password gives, at
+// every block edge, on one thread and on several, an empty password standing for the default.
+TEST_F(BlockFileCodecTest, AChangeOfPasswordGivesTheFileCodedUnderTheNewOne) {
+    const ByteString newPassword = ToByteString("neu");
+    const struct {
+        ByteString from;
+        ByteString to;
+    } passwords[] = {{password, newPassword}, {{}, newPassword}, {password, {}}};
+    for (const auto& p : passwords) {
+        for (const std::size_t size :
+             {std::size_t{0}, std::size_t{1}, B - 1, B, B + 1, 70 * B + 7}) {
+            const ByteString plain = PatternBytes(size, static_cast<std::uint32_t>(size));
+            const ByteString expected =
+                ReferenceCoding(Direction::Encode, p.to.empty() ? DefaultPassword() : p.to, plain);
+            WriteBytes(codedPath,
+                       ReferenceCoding(Direction::Encode,
+                                       p.from.empty() ? DefaultPassword() : p.from, plain));
+            for (const unsigned threads : {1u, 3u}) {
+                const std::string changed = folder.File("changed");
+                RecordingObserver observer;
+                BlockFileCodec codec;
+                codec.OpenInput(codedPath);
+                codec.CreateOutput(changed);
+                ASSERT_EQ(codec.ChangePassword(p.from, p.to, observer, threads),
+                          RunOutcome::Complete);
+                EXPECT_EQ(ReadBytes(changed), expected) << size << " on " << threads;
+            }
+        }
+    }
+}
+
 TEST_F(BlockFileCodecTest, TheFirstBlockOfALongerFileCodesLikeThatBlockAlone) {
     const ByteString plain = PatternBytes(B + 1);
     const ByteString longer = Encoded(plain, password);
