@@ -1,13 +1,15 @@
 #include "PasswordSource.h"
 
-#include "ByteFile.h"
 #include "ErrorText.h"
-#include "FileSystem.h"
+#include "FileDescriptor.h"
+#include "FileError.h"
+#include "SameFile.h"
 #include "SecretMemory.h"
 #include "Terminal.h"
 #include "VisibleText.h"
 
-#include <cstdint>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,18 +20,37 @@ namespace {
 // 64 Ki characters, each of which takes up to three bytes in UTF-8 (the euro sign does).
 constexpr std::size_t longestLine = 3 * 64 * 1024;
 
-std::string FirstLine(ByteFile& file) {
+// The file or descriptor the password comes from; `name` names it in messages.
+struct PasswordFile {
+    FileDescriptor descriptor;
+    std::string name;
+};
+
+// Read a byte at a time: from a shared stream nothing past the first line is taken.
+std::string FirstLine(const PasswordFile& file) {
     std::string line;
     // Room for the longest line at once: growing would give back copies of it unwiped.
     line.reserve(longestLine);
-    std::uint8_t byte = 0;
-    while (file.Read(std::span(&byte, 1)) == 1 && byte != '\n') {
+    for (;;) {
+        char byte = 0;
+        const ssize_t n = ::read(file.descriptor.Get(), &byte, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int readError = errno;
+            Wipe(line);
+            throw FileError(FileOperation::Read, file.name, readError);
+        }
+        if (n == 0 || byte == '\n') {
+            break;
+        }
         if (line.size() == longestLine) {
             Wipe(line);
-            throw PasswordRefused("Die erste Zeile von " + NameInText(file.Path()) +
+            throw PasswordRefused("Die erste Zeile von " + NameInText(file.name) +
                                   " ist länger als " + std::to_string(longestLine) + " Bytes.");
         }
-        line.push_back(static_cast<char>(byte));
+        line.push_back(byte);
     }
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
@@ -73,26 +94,28 @@ std::string AskOnTerminal(Direction direction, SignalCleanup& cleanup) {
 // Standard input as the input and again, under another name, as the password's source: from
 // a stream the two would take each other's bytes, from a file the password would be the
 // input's first line.
-void RefuseSharedStream(const CommandLine& line, ByteFile& file) {
+void RefuseSharedStream(const CommandLine& line, const PasswordFile& file) {
     struct stat input {};
     if (line.input != "-" || ::fstat(STDIN_FILENO, &input) != 0) {
         return;
     }
-    const struct stat password = file.Status();
-    if (password.st_dev == input.st_dev && password.st_ino == input.st_ino) {
+    struct stat password {};
+    if (::fstat(file.descriptor.Get(), &password) != 0) {
+        throw FileError(FileOperation::Size, file.name, errno);
+    }
+    if (SameFile(password, input)) {
         throw PasswordRefused("Das Passwort und die EINGABE „-“ kämen beide aus der "
                               "Standardeingabe.");
     }
 }
 
-std::string PasswordFromFile(const CommandLine& line, ByteFile file) {
+std::string PasswordFromFile(const CommandLine& line, PasswordFile file) {
     RefuseSharedStream(line, file);
     std::string password = FirstLine(file);
-    try {
-        file.Close();
-    } catch (...) {
+    if (file.descriptor.Close() != 0) {
+        const int closeError = errno;
         Wipe(password);
-        throw;
+        throw FileError(FileOperation::Close, file.name, closeError);
     }
     return password;
 }
@@ -100,16 +123,19 @@ std::string PasswordFromFile(const CommandLine& line, ByteFile file) {
 } // namespace
 
 std::string ObtainPassword(const CommandLine& line, SignalCleanup& cleanup) {
-    PosixFileSystem files;
     if (line.passwordFile) {
-        return PasswordFromFile(line, ByteFile::OpenForReading(files, *line.passwordFile));
+        FileDescriptor file(::open(line.passwordFile->c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file.IsOpen()) {
+            throw FileError(FileOperation::Open, *line.passwordFile, errno);
+        }
+        return PasswordFromFile(line, {std::move(file), *line.passwordFile});
     }
     if (line.passwordDescriptor) {
         // The descriptor was handed to this process for the password alone.
         const int descriptor = *line.passwordDescriptor;
-        return PasswordFromFile(
-            line, ByteFile(files, descriptor,
-                           NotAFileName("Dateideskriptor " + std::to_string(descriptor))));
+        return PasswordFromFile(line,
+                                {FileDescriptor(descriptor),
+                                 NotAFileName("Dateideskriptor " + std::to_string(descriptor))});
     }
     return AskOnTerminal(line.direction, cleanup);
 }

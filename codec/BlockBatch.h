@@ -2,6 +2,7 @@
 // calls as the files allow: the unit of the run's read-ahead, and the job of one worker thread.
 #pragma once
 
+#include "BlockCoder.h"
 #include "BlockCoding.h"
 #include "ByteFile.h"
 #include "ByteString.h"

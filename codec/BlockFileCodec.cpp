@@ -84,11 +84,6 @@ unsigned ThreadCount(unsigned threads) {
     return usable >= 3 ? std::min(usable - 1, mostWorkers) : usable;
 }
 
-std::size_t BlocksInFlight(unsigned threads) {
-    // The batches, and the part of a block that a stalled input left for the next one.
-    return BlockWorkers::BatchesInFlight(ThreadCount(threads)) * BlockBatch::MaxBlocks + 1;
-}
-
 struct BlockFileCodec::RunState {
     explicit RunState(FileSystem& fileSystem) : files(fileSystem) {}
 
@@ -291,14 +286,6 @@ void BlockFileCodec::CloseFiles() {
 
 std::int64_t BlockFileCodec::FileSize() const {
     return state_->tally.fileSize;
-}
-
-const ByteString& BlockFileCodec::SourceText() const {
-    return state_->tally.sourceText;
-}
-
-const ByteString& BlockFileCodec::CodedText() const {
-    return state_->tally.codedText;
 }
 
 int ProgressPercent(std::int64_t runningTotal, std::int64_t fileSize) {

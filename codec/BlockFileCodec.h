@@ -24,9 +24,6 @@ inline constexpr unsigned AllHardwareThreads = 0;
 
 // The threads a run with `threads` (AllHardwareThreads or a count) codes on.
 unsigned ThreadCount(unsigned threads);
-// The most blocks a run on `threads` threads holds at once, read but not yet written; it does
-// not depend on the size of the file.
-std::size_t BlocksInFlight(unsigned threads);
 
 class FileSystem; // the byte-file access layer; tests pass one that injects faults
 
@@ -85,9 +82,6 @@ class BlockFileCodec {
     // The input's length, taken when it was opened; -1 when unknown (a pipe, or a file that
     // says 0: an empty file, or one of /proc, is read to its end like a stream).
     std::int64_t FileSize() const;
-    // The last coded block, kept after the run has ended.
-    const ByteString& SourceText() const;
-    const ByteString& CodedText() const;
 
   private:
     // Both runs: coded in `direction` under `password`, then, when `newPassword` is given,

@@ -60,54 +60,6 @@ struct stat ByteFile::Status() {
     return status;
 }
 
-std::optional<std::int64_t> ByteFile::Size() {
-    const struct stat status = Status();
-    if (!S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(status.st_size);
-}
-
-std::size_t ByteFile::Read(std::span<std::uint8_t> buffer) {
-    // Pipes deliver in pieces; a block must still be read whole.
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-        const ssize_t n = files_->Read(descriptor_, buffer.data() + total, buffer.size() - total);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError(FileOperation::Read, path_, errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(n);
-    }
-    return total;
-}
-
-std::size_t ByteFile::Write(std::span<const std::uint8_t> bytes) {
-    std::size_t total = 0;
-    while (total < bytes.size()) {
-        const ssize_t n = files_->Write(descriptor_, bytes.data() + total, bytes.size() - total);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (total > 0 && MeansMediumFull(errno)) {
-                break;
-            }
-            throw FileError(FileOperation::Write, path_, errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(n);
-    }
-    return total;
-}
-
 std::size_t ByteFile::ReadSome(std::span<const iovec> pieces) {
     for (;;) {
         const ssize_t n = files_->ReadVector(descriptor_, pieces.data(), PieceCount(pieces));

@@ -4,7 +4,6 @@
 #include "FileSystem.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <sys/uio.h>
@@ -34,15 +33,7 @@ class ByteFile {
     const std::string& Path() const { return path_; }
 
     struct stat Status(); // throws FileError(Size)
-    // The length of a regular file; nullopt for a pipe, a terminal or a device.
-    std::optional<std::int64_t> Size();
 
-    // Fills `buffer` as far as the file reaches: fewer bytes only at its end, 0 once it is
-    // exhausted. Throws FileError(Read).
-    std::size_t Read(std::span<std::uint8_t> buffer);
-    // The number of bytes the file accepted: all of them, or fewer when the medium filled up
-    // part way. Throws FileError(Write) when nothing could be written.
-    std::size_t Write(std::span<const std::uint8_t> bytes);
     // One system call that reads into the pieces in order (an interruption is retried): the
     // number of bytes delivered, fewer than asked for at the end or from a pipe, 0 once the file
     // is exhausted. Throws FileError(Read).

@@ -45,25 +45,7 @@ template <typename Get> int ReadGrowing(std::string& value, Get get) {
 
 } // namespace
 
-ssize_t FileSystem::ReadVector(int descriptor, const iovec* pieces, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (pieces[i].iov_len > 0) {
-            return Read(descriptor, pieces[i].iov_base, pieces[i].iov_len);
-        }
-    }
-    return 0;
-}
-
 int FileSystem::StartWriteBack(int, off_t, off_t) {
-    return 0;
-}
-
-ssize_t FileSystem::WriteVector(int descriptor, const iovec* pieces, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (pieces[i].iov_len > 0) {
-            return Write(descriptor, pieces[i].iov_base, pieces[i].iov_len);
-        }
-    }
     return 0;
 }
 
@@ -91,14 +73,6 @@ int PosixFileSystem::ReadLinkAt(int folder, const std::string& name, std::string
     return ReadGrowing(target, [&](char* buffer, std::size_t size) {
         return ::readlinkat(folder, name.c_str(), buffer, size);
     });
-}
-
-ssize_t PosixFileSystem::Read(int descriptor, void* buffer, std::size_t count) {
-    return ::read(descriptor, buffer, count);
-}
-
-ssize_t PosixFileSystem::Write(int descriptor, const void* buffer, std::size_t count) {
-    return ::write(descriptor, buffer, count);
 }
 
 int PosixFileSystem::Sync(int descriptor) {

@@ -24,8 +24,6 @@ class FileSystem {
     virtual int StatusOfOpen(int descriptor, struct stat& status) = 0;
     // The text of a symbolic link, like readlinkat.
     virtual int ReadLinkAt(int folder, const std::string& name, std::string& target) = 0;
-    virtual ssize_t Read(int descriptor, void* buffer, std::size_t count) = 0;
-    virtual ssize_t Write(int descriptor, const void* buffer, std::size_t count) = 0;
     virtual int Sync(int descriptor) = 0;
     // Flushes the entries of the open folder (also one opened with O_PATH) to the disk, like
     // fsync of the folder opened for reading.
@@ -47,10 +45,9 @@ class FileSystem {
     virtual int SetAttribute(int descriptor, const std::string& attribute,
                              const std::string& value) = 0;
     virtual int RemoveAttribute(int descriptor, const std::string& attribute) = 0;
-    // Like readv and writev. By default one Read or Write of the first piece that is not empty,
-    // which is a valid short transfer: a layer that only knows single buffers still works.
-    virtual ssize_t ReadVector(int descriptor, const iovec* pieces, int count);
-    virtual ssize_t WriteVector(int descriptor, const iovec* pieces, int count);
+    // Like readv and writev.
+    virtual ssize_t ReadVector(int descriptor, const iovec* pieces, int count) = 0;
+    virtual ssize_t WriteVector(int descriptor, const iovec* pieces, int count) = 0;
     // Starts writing `length` bytes from `offset` to the disk without waiting for them, like
     // sync_file_range with SYNC_FILE_RANGE_WRITE, so that a later Sync waits only for the rest.
     // By default nothing is started, which leaves it all to Sync.
@@ -66,8 +63,6 @@ class PosixFileSystem : public FileSystem {
     int StatusAt(int folder, const std::string& name, struct stat& status, int flags) override;
     int StatusOfOpen(int descriptor, struct stat& status) override;
     int ReadLinkAt(int folder, const std::string& name, std::string& target) override;
-    ssize_t Read(int descriptor, void* buffer, std::size_t count) override;
-    ssize_t Write(int descriptor, const void* buffer, std::size_t count) override;
     int Sync(int descriptor) override;
     int SyncFolder(int folder) override;
     int ChangeMode(int descriptor, mode_t mode) override;

@@ -1,5 +1,7 @@
 #include "BlockCoding.h"
 
+#include "BlockCoder.h"
+#include "BlockKey.h"
 #include "Keystream.h"
 #include "KeystreamMixing.h"
 #include "RecordingObserver.h"
@@ -11,6 +13,7 @@
 namespace kalvero {
 namespace {
 
+using testing::BlockKey;
 using testing::PatternBytes;
 using testing::RecordingObserver;
 
@@ -46,7 +49,7 @@ TEST(BlockKey, GrowsByOneByteAtEveryPowerOfTen) {
 
 // The run's fast coder against the reference functions, in both directions, for a short and a
 // full block and block numbers whose keys differ in length.
-TEST(CodeBlock, EncodeIsSwirlThenKeystreamAndDecodeUndoesIt) {
+TEST(BlockCoding, EncodeIsSwirlThenKeystreamAndDecodeUndoesIt) {
     const ByteString password = ToByteString("schluessel");
     BlockCoder coder(password);
     for (const std::int64_t number : {3, 10, 1234}) {
@@ -54,13 +57,13 @@ TEST(CodeBlock, EncodeIsSwirlThenKeystreamAndDecodeUndoesIt) {
             const ByteString key = BlockKey(password, number);
             const ByteString plain = PatternBytes(length, static_cast<std::uint32_t>(number));
             ByteString coded(length);
-            CodeBlock(coder, Direction::Encode, number, plain, coded);
+            coder.Encode(static_cast<std::uint64_t>(number), plain, coded);
             EXPECT_EQ(coded, AddKeystream(MakeKeystream(key, static_cast<std::int64_t>(length), {}),
                                           SwirlEncode(plain, key)))
                 << number << " " << length;
 
             ByteString decoded(length);
-            CodeBlock(coder, Direction::Decode, number, coded, decoded);
+            coder.Decode(static_cast<std::uint64_t>(number), coded, decoded);
             EXPECT_EQ(decoded, plain) << number << " " << length;
         }
     }
@@ -98,14 +101,14 @@ TEST(BlockColours, AreBlackBeforeTheKeystreamsWhenEncodingAndAfterThemWhenDecodi
 }
 
 // The key does not mark where the password ends.
-TEST(CodeBlock, PasswordWithDigitOneAtBlockTwoCodesLikeThePasswordAtBlockTwelve) {
+TEST(BlockCoding, PasswordWithDigitOneAtBlockTwoCodesLikeThePasswordAtBlockTwelve) {
     const ByteString text = PatternBytes(1234, 7);
     BlockCoder withOne(ToByteString("P1"));
     BlockCoder without(ToByteString("P"));
     ByteString a(text.size());
     ByteString b(text.size());
-    CodeBlock(withOne, Direction::Encode, 2, text, a);
-    CodeBlock(without, Direction::Encode, 12, text, b);
+    withOne.Encode(2, text, a);
+    without.Encode(12, text, b);
     EXPECT_EQ(a, b);
 }
 

@@ -1,5 +1,6 @@
 #include "BlockFileCodec.h"
 
+#include "BlockKey.h"
 #include "ExpectedReports.h"
 #include "FaultyFileSystem.h"
 #include "Keystream.h"
@@ -27,6 +28,7 @@
 namespace kalvero {
 namespace {
 
+using testing::BlockKey;
 using testing::Call;
 using testing::ExpectedReports;
 using testing::FaultyFileSystem;
@@ -204,10 +206,6 @@ TEST_P(ReportSequence, FollowsTheBlocksAndEndsWithTheEmptyRead) {
         const std::size_t end = std::min(start + B, c.size);
         EXPECT_EQ(observer.sourceTexts[i], ByteString(plain.begin() + start, plain.begin() + end));
         EXPECT_EQ(observer.codedTexts[i], ByteString(coded.begin() + start, coded.begin() + end));
-    }
-    if (c.size > 0) {
-        EXPECT_EQ(codec.SourceText(), observer.sourceTexts.back());
-        EXPECT_EQ(codec.CodedText(), observer.codedTexts.back());
     }
 }
 
@@ -598,18 +596,24 @@ TEST_F(BlockFileCodecTest, ClosingBeforeTheRunDropsTheReplacement) {
 // device may: blocks are still gathered whole and written whole.
 class PieceByPieceFileSystem final : public PosixFileSystem {
   public:
-    ssize_t Read(int descriptor, void* buffer, std::size_t count) override {
-        return PosixFileSystem::Read(descriptor, buffer, std::min<std::size_t>(count, 3000));
-    }
-    ssize_t Write(int descriptor, const void* buffer, std::size_t count) override {
-        return PosixFileSystem::Write(descriptor, buffer, std::min<std::size_t>(count, 4000));
-    }
-    // Single buffers only: the base class's vector calls would gather.
     ssize_t ReadVector(int descriptor, const iovec* pieces, int count) override {
-        return FileSystem::ReadVector(descriptor, pieces, count);
+        const iovec first = FirstPiece(pieces, count, 3000);
+        return PosixFileSystem::ReadVector(descriptor, &first, 1);
     }
     ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override {
-        return FileSystem::WriteVector(descriptor, pieces, count);
+        const iovec first = FirstPiece(pieces, count, 4000);
+        return PosixFileSystem::WriteVector(descriptor, &first, 1);
+    }
+
+  private:
+    // At most `most` bytes of the first piece that is not empty: a valid short transfer.
+    static iovec FirstPiece(const iovec* pieces, int count, std::size_t most) {
+        for (int i = 0; i < count; ++i) {
+            if (pieces[i].iov_len > 0) {
+                return {pieces[i].iov_base, std::min(pieces[i].iov_len, most)};
+            }
+        }
+        return {nullptr, 0};
     }
 };
 

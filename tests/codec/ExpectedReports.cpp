@@ -1,5 +1,6 @@
 #include "ExpectedReports.h"
 
+#include "BlockKey.h"
 #include "Keystream.h"
 #include "RecordingObserver.h"
 

@@ -146,16 +146,6 @@ int FaultyFileSystem::StatusOfOpen(int descriptor, struct stat& status) {
     return Fails(Call::StatusOfOpen) ? -1 : real_.StatusOfOpen(descriptor, status);
 }
 
-ssize_t FaultyFileSystem::Read(int descriptor, void* buffer, std::size_t count) {
-    const iovec piece{buffer, count};
-    return ReadVector(descriptor, &piece, 1);
-}
-
-ssize_t FaultyFileSystem::Write(int descriptor, const void* buffer, std::size_t count) {
-    const iovec piece{const_cast<void*>(buffer), count};
-    return WriteVector(descriptor, &piece, 1);
-}
-
 ssize_t FaultyFileSystem::ReadVector(int descriptor, const iovec* pieces, int count) {
     CountTransfer(false);
     if (Fails(Call::Read)) {

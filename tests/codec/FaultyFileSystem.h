@@ -76,8 +76,6 @@ class FaultyFileSystem final : public FileSystem {
     int StatusAt(int folder, const std::string& name, struct stat& status, int flags) override;
     int StatusOfOpen(int descriptor, struct stat& status) override;
     int ReadLinkAt(int folder, const std::string& name, std::string& target) override;
-    ssize_t Read(int descriptor, void* buffer, std::size_t count) override;
-    ssize_t Write(int descriptor, const void* buffer, std::size_t count) override;
     int Sync(int descriptor) override;
     int SyncFolder(int folder) override;
     int ChangeMode(int descriptor, mode_t mode) override;

@@ -1,6 +1,8 @@
 // Runs on worker threads against runs on the calling thread alone: the same output, the same
 // reports on the calling thread, the same end at a fault, and a bounded read-ahead.
+#include "BlockBatch.h"
 #include "BlockFileCodec.h"
+#include "BlockWorkers.h"
 #include "ExpectedReports.h"
 #include "FaultyFileSystem.h"
 #include "RecordingObserver.h"
@@ -79,6 +81,12 @@ struct RunRecord {
     std::size_t openDescriptors = 0;
     int transfersAfterFault = 0;
 };
+
+// The most blocks a run on `threads` threads holds at once, read but not yet written: its
+// batches, and the part of a block that a stalled input left for the next one.
+std::size_t BlocksInFlight(unsigned threads) {
+    return BlockWorkers::BatchesInFlight(ThreadCount(threads)) * BlockBatch::MaxBlocks + 1;
+}
 
 using Injection = std::function<void(FaultyFileSystem&)>;
 

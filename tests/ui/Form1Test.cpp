@@ -122,17 +122,14 @@ class NameTakenFileSystem : public PosixFileSystem {
 class InputChangedFileSystem : public PosixFileSystem {
   public:
     explicit InputChangedFileSystem(QString input) : input_(std::move(input)) {}
-    ssize_t Write(int descriptor, const void* buffer, std::size_t count) override {
+    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override {
         if (!changed_) {
             changed_ = true;
             QFile file(input_);
             file.open(QIODevice::Append);
             file.write("more");
         }
-        return PosixFileSystem::Write(descriptor, buffer, count);
-    }
-    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override {
-        return FileSystem::WriteVector(descriptor, pieces, count);
+        return PosixFileSystem::WriteVector(descriptor, pieces, count);
     }
 
   private:
@@ -143,20 +140,25 @@ class InputChangedFileSystem : public PosixFileSystem {
 // A file system on a disk that fills up one byte short of two blocks.
 class FullDiskFileSystem : public PosixFileSystem {
   public:
-    ssize_t Write(int descriptor, const void* buffer, std::size_t count) override {
+    // The first piece that is not empty, as far as there is room: a valid short transfer.
+    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override {
+        int i = 0;
+        while (i < count && pieces[i].iov_len == 0) {
+            ++i;
+        }
+        if (i == count) {
+            return 0;
+        }
         if (room_ == 0) {
             errno = ENOSPC;
             return -1;
         }
-        const ssize_t written = PosixFileSystem::Write(descriptor, buffer, std::min(count, room_));
+        const iovec piece{pieces[i].iov_base, std::min(pieces[i].iov_len, room_)};
+        const ssize_t written = PosixFileSystem::WriteVector(descriptor, &piece, 1);
         if (written > 0) {
             room_ -= static_cast<std::size_t>(written);
         }
         return written;
-    }
-    // Single buffers only, so that every byte passes Write.
-    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override {
-        return FileSystem::WriteVector(descriptor, pieces, count);
     }
 
   private:
