@@ -9,16 +9,31 @@
 
 namespace kalvero {
 
-QString DroppedFile(const QMimeData& data) {
+QStringList DroppedFiles(const QMimeData& data) {
+    QStringList files;
     for (const QUrl& url : data.urls()) {
         if (url.isLocalFile()) {
-            return QFileInfo(url.toLocalFile()).absoluteFilePath();
+            files.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
         }
     }
-    return {};
+    return files;
 }
 
-FileDrop::FileDrop(QWidget& control, std::function<void(const QString&)> dropped)
+namespace {
+
+// The file a drop gives, or nothing: none is local, or the first is a folder, which no run
+// can read.
+QString TakenFile(const QMimeData* data) {
+    const QStringList files = data != nullptr ? DroppedFiles(*data) : QStringList();
+    if (files.isEmpty() || QFileInfo(files.front()).isDir()) {
+        return {};
+    }
+    return files.front();
+}
+
+} // namespace
+
+FileDrop::FileDrop(QWidget& control, std::function<void(const QString&, qsizetype)> dropped)
     : QObject(&control), dropped_(std::move(dropped)) {
     control.setAcceptDrops(true);
     control.installEventFilter(this);
@@ -29,7 +44,7 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (drag->mimeData() != nullptr && !DroppedFile(*drag->mimeData()).isEmpty()) {
+        if (!TakenFile(drag->mimeData()).isEmpty()) {
             drag->acceptProposedAction();
         } else {
             drag->ignore();
@@ -38,15 +53,15 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const QString file =
-            drop->mimeData() != nullptr ? DroppedFile(*drop->mimeData()) : QString();
+        const QString file = TakenFile(drop->mimeData());
         if (file.isEmpty()) {
             drop->ignore();
             return true;
         }
         drop->acceptProposedAction();
+        const qsizetype count = DroppedFiles(*drop->mimeData()).size();
         // The file manager waits for the drop to end; a modal dialog must not hold it.
-        QTimer::singleShot(0, this, [this, file] { dropped_(file); });
+        QTimer::singleShot(0, this, [this, file, count] { dropped_(file, count); });
         return true;
     }
     default:

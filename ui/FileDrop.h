@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QMimeData;
@@ -10,20 +11,21 @@ class QWidget;
 
 namespace kalvero {
 
-// The first local file a drop carries, absolute; empty when it carries none.
-QString DroppedFile(const QMimeData& data);
+// The local files a drop carries, absolute, in their order.
+QStringList DroppedFiles(const QMimeData& data);
 
 class FileDrop : public QObject {
   public:
-    // Owned by `control`. `dropped` gets the file's name once the drop is over, from the event
-    // loop, so it may open dialogs.
-    FileDrop(QWidget& control, std::function<void(const QString&)> dropped);
+    // Owned by `control`. A drop is taken when its first local file is no folder. `dropped`
+    // gets that file's name and the number of local files dropped once the drop is over, from
+    // the event loop, so it may open dialogs.
+    FileDrop(QWidget& control, std::function<void(const QString&, qsizetype)> dropped);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    std::function<void(const QString&)> dropped_;
+    std::function<void(const QString&, qsizetype)> dropped_;
 };
 
 } // namespace kalvero

@@ -204,15 +204,15 @@ void TForm1::DescribeControls() {
 
 void TForm1::TakeDrops() {
     // A file dropped on a command runs it with the file offered; anywhere else it is only offered.
-    new FileDrop(SpeedButton1, [this](const QString& file) {
-        OfferInput(file);
+    new FileDrop(SpeedButton1, [this](const QString& file, qsizetype count) {
+        TakeDropped(file, count);
         SpeedButton1Click();
     });
-    new FileDrop(SpeedButton2, [this](const QString& file) {
-        OfferInput(file);
+    new FileDrop(SpeedButton2, [this](const QString& file, qsizetype count) {
+        TakeDropped(file, count);
         SpeedButton2Click();
     });
-    new FileDrop(*this, [this](const QString& file) { OfferInput(file); });
+    new FileDrop(*this, [this](const QString& file, qsizetype count) { TakeDropped(file, count); });
 }
 
 void TForm1::SetKeyboardOrder() {
@@ -229,6 +229,17 @@ void TForm1::SetKeyboardOrder() {
     Image1.OnPress([this] { Image1Click(); });
     // The password field is first in the tab order and has the focus at start.
     Edit1.setFocus();
+}
+
+void TForm1::TakeDropped(const QString& file, qsizetype count) {
+    if (count > 1) {
+        prompts_.ShowMessage(QString::fromUtf8(ApplicationTitle),
+                             QStringLiteral("Es wird eine Datei nach der anderen genommen, von den "
+                                            "%1 gezogenen diese:")
+                                 .arg(count),
+                             ShownName(file));
+    }
+    OfferInput(file);
 }
 
 void TForm1::OfferInput(const QString& file) {

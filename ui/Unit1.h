@@ -106,6 +106,8 @@ class TForm1 : public QWidget, private CodecObserver {
     void DescribeControls();
     void SetKeyboardOrder();
     void TakeDrops();
+    // Offers a dropped file; of several dropped, says which one is taken.
+    void TakeDropped(const QString& file, qsizetype count);
     void KeepOnScreen();
     // Shows `dialog`; false when it was cancelled, else its file name is the one chosen.
     bool Execute(FileDialogRequest& dialog);

@@ -15,9 +15,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -673,6 +675,55 @@ class Form1Test : public QObject {
         QVERIFY2(actions.contains("Einf&ügen"), qPrintable(actions.join('|')));
     }
 
+    // Every column of the file list shows its German text whole, at the default font and a
+    // larger one; the open dialog starts in the home folder while no file is offered.
+    void fileDialogColumnsAreReadable_data() {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("default font") << 1.0;
+        QTest::newRow("larger font") << 1.5;
+    }
+    void fileDialogColumnsAreReadable() {
+        QFETCH(double, fontScale);
+        const GermanQtTexts texts;
+        const QFont usual = QApplication::font();
+        QFont larger = usual;
+        larger.setPointSizeF(usual.pointSizeF() * fontScale);
+        QApplication::setFont(larger);
+        WriteBytes(Path("bericht.pdf"), ByteString(49300, 'x'));
+        WriteBytes(Path("jahresabschluss-2026-endgültige-fassung-mit-anhängen-und-belegen.ods"),
+                   ByteString(1048000, 'x'));
+        QVERIFY(QDir(dir_->path()).mkdir("unterordner"));
+        const auto dialog =
+            MakeFileDialog({FileDialogKind::Open, "t", {}, Path("bericht.pdf"), ""}, nullptr);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* list = dialog->findChild<QTreeView*>("treeView");
+        QVERIFY(list != nullptr);
+        list->setFocus();
+        const QAbstractItemModel* model = list->model();
+        QTRY_VERIFY(model->rowCount(list->rootIndex()) >= 2);
+        QTest::qWait(50); // the columns follow what the rows hold
+        // What each cell needs, margins included, as its delegate paints it.
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.font = list->font();
+        option.decorationSize = list->iconSize();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+            for (int column = 1; column < model->columnCount(list->rootIndex()); ++column) {
+                const QModelIndex cell = model->index(row, column, list->rootIndex());
+                const int needed = list->itemDelegate()->sizeHint(option, cell).width();
+                QVERIFY2(needed <= list->columnWidth(column),
+                         qPrintable(QString("%1: %2 in %3")
+                                        .arg(cell.data().toString())
+                                        .arg(needed)
+                                        .arg(list->columnWidth(column))));
+            }
+        }
+        QVERIFY(list->header()->length() <= list->viewport()->width());
+        QApplication::setFont(usual);
+        QCOMPARE(Form().OpenDialog1.folder, QDir::homePath());
+    }
+
     void commandLine_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("help");
@@ -798,6 +849,56 @@ class Form1Test : public QObject {
             QVERIFY(Prompts().Asked().empty());
         }
         QVERIFY(!Form().Edit1.acceptDrops());
+    }
+
+    // Of several files dropped the first is taken, and a message names it; a folder as the
+    // first is refused as the drag enters.
+    void droppedSeveralFilesOrAFolder_data() {
+        QTest::addColumn<QStringList>("names"); // a name ending in "/" is a folder
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("two files") << QStringList{"eins.txt", "zwei.txt"} << true;
+        QTest::newRow("a file, then a folder") << QStringList{"eins.txt", "ordner/"} << true;
+        QTest::newRow("a folder") << QStringList{"ordner/"} << false;
+        QTest::newRow("a folder, then a file") << QStringList{"ordner/", "eins.txt"} << false;
+    }
+    void droppedSeveralFilesOrAFolder() {
+        QFETCH(QStringList, names);
+        QFETCH(bool, taken);
+        QList<QUrl> urls;
+        for (const QString& name : names) {
+            if (name.endsWith('/')) {
+                QVERIFY(QDir(dir_->path()).mkdir(name.chopped(1)));
+            } else {
+                WriteBytes(Path(name), ToByteString("text"));
+            }
+            urls.append(QUrl::fromLocalFile(Path(name.endsWith('/') ? name.chopped(1) : name)));
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at(200, 300);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Form(), &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Form(), &drop);
+        QCoreApplication::processEvents();
+        if (!taken) {
+            QVERIFY(Form().OpenDialog1.fileName.isEmpty());
+            QVERIFY(Prompts().Asked().empty());
+            return;
+        }
+        QCOMPARE(Form().OpenDialog1.fileName, Path(names.front()));
+        QCOMPARE(AskedKinds(), std::vector<PromptKind>{PromptKind::Message});
+        QCOMPARE(Last(PromptKind::Message).text,
+                 QString("Es wird eine Datei nach der anderen genommen, von den %1 gezogenen "
+                         "diese:")
+                     .arg(names.size()));
+        QCOMPARE(Last(PromptKind::Message).detail, Path(names.front()));
+        // The title names the file offered, until the next run.
+        QVERIFY(Form().windowTitle().endsWith(" – " + names.front()));
+        Prompts().QueueFileName(std::nullopt);
+        ClickCommand(Form().SpeedButton2);
+        QCOMPARE(Form().windowTitle(), QString("kalvero 2000          V 1.7"));
     }
 
     // What a screen reader is told of every control.

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSettings>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace kalvero {
@@ -30,6 +32,33 @@ std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, const QString& titl
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
     return box;
+}
+
+// The detail list's size, type and date columns as wide as what they hold, and the dialog
+// wide enough for them beside a name, at any font and scale: German sizes, types and dates are
+// longer than the dialog's defaults allow for.
+void FitColumns(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (list == nullptr) {
+        return;
+    }
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    const QFontMetrics metrics(list->font());
+    // A size, a type and a date as the list writes them, with room for the sort mark.
+    const int details = metrics.horizontalAdvance(QStringLiteral("1.023,99 KiB")) +
+                        metrics.horizontalAdvance(QStringLiteral("Verknüpfung auf Verzeichnis")) +
+                        metrics.horizontalAdvance(QStringLiteral("Änderungsdatum  ")) +
+                        6 * metrics.averageCharWidth();
+    const int name = 40 * metrics.averageCharWidth();
+    // The folder list on the left and the dialog's margins come with the default size.
+    const QSize usual = dialog.sizeHint();
+    dialog.resize(std::max(usual.width(), details + name + usual.width() / 2),
+                  std::max(usual.height(), 26 * metrics.height()));
 }
 
 } // namespace
@@ -59,6 +88,7 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
     if (!request.filters.isEmpty()) {
         dialog->selectNameFilter(request.filters.front());
     }
+    FitColumns(*dialog);
     if (!request.fileName.isEmpty()) {
         const QFileInfo last(request.fileName);
         dialog->setDirectory(last.absolutePath());
