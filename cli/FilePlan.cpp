@@ -3,10 +3,12 @@
 #include "ErrorText.h"
 #include "FileError.h"
 #include "SameFile.h"
+#include "TreeEntry.h"
 #include "VisibleText.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -18,30 +20,32 @@ namespace kalvero {
 
 namespace {
 
-// A descriptor of a folder, opened only to find its place in the tree.
-class FolderHandle {
-  public:
-    FolderHandle(int at, const char* path)
-        : descriptor_(::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-    ~FolderHandle() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
+// The names in the open `folder`, "." and ".." left out; false with errno set on failure.
+bool ListNames(int folder, std::vector<std::string>& names) {
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* const entries = own < 0 ? nullptr : ::fdopendir(own);
+    if (entries == nullptr) {
+        const int error = errno;
+        if (own >= 0) {
+            ::close(own);
         }
+        errno = error;
+        return false;
     }
-    FolderHandle(FolderHandle&& other) noexcept
-        : descriptor_(std::exchange(other.descriptor_, -1)) {}
-    FolderHandle& operator=(FolderHandle&& other) noexcept {
-        std::swap(descriptor_, other.descriptor_);
-        return *this;
+    ::rewinddir(entries);
+    errno = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+        errno = 0;
     }
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-
-    int Descriptor() const { return descriptor_; }
-
-  private:
-    int descriptor_;
-};
+    const int error = errno;
+    ::closedir(entries);
+    errno = error;
+    return error == 0;
+}
 
 // Whether `inner` is `outer` or lies anywhere below it, by walking up from `inner` through
 // "..", so that no spelling of either name deceives.
@@ -50,19 +54,18 @@ bool LiesInside(const std::string& inner, const std::string& outer) {
     if (::stat(outer.c_str(), &top) != 0) {
         return false;
     }
-    FolderHandle folder(AT_FDCWD, inner.c_str());
+    FileDescriptor folder(::open(inner.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (;;) {
         struct stat here {};
-        if (folder.Descriptor() < 0 || ::fstat(folder.Descriptor(), &here) != 0) {
+        if (folder.Get() < 0 || ::fstat(folder.Get(), &here) != 0) {
             return false;
         }
         if (SameFile(here, top)) {
             return true;
         }
-        FolderHandle parent(folder.Descriptor(), "..");
+        FileDescriptor parent(::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat above {};
-        if (parent.Descriptor() < 0 || ::fstat(parent.Descriptor(), &above) != 0 ||
-            SameFile(above, here)) {
+        if (parent.Get() < 0 || ::fstat(parent.Get(), &above) != 0 || SameFile(above, here)) {
             return false; // the root
         }
         folder = std::move(parent);
@@ -71,7 +74,12 @@ bool LiesInside(const std::string& inner, const std::string& outer) {
 
 // Where a name leads: its folder's identity and its last part, so that "a", "./a" and a
 // path through a link to the folder are one place. A hard link is a place of its own.
-std::string PlaceOf(const std::string& path) {
+std::string PlaceOf(const std::string& named) {
+    struct stat own {};
+    std::error_code ignored;
+    const std::string path = ::lstat(named.c_str(), &own) == 0 && S_ISLNK(own.st_mode)
+                                 ? std::filesystem::canonical(named, ignored).string()
+                                 : named;
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     struct stat status {};
@@ -131,7 +139,8 @@ class Lister {
         ++plan_.failed;
     }
 
-    void AddFile(const std::string& input, const std::string& output, const struct stat& status) {
+    void AddFile(const std::string& input, const std::string& output, std::size_t parent,
+                 const std::string& name, const struct stat& status) {
         if (line_.inPlace) {
             // A second name for the same place would code the file twice over.
             if (const auto [earlier, fresh] = places_.emplace(PlaceOf(input), input); !fresh) {
@@ -152,18 +161,25 @@ class Lister {
             return;
         }
         const std::int64_t size = S_ISREG(status.st_mode) ? status.st_size : -1;
-        plan_.steps.push_back({PlannedStep::Kind::File, input, output, size, 0});
+        plan_.steps.push_back({PlannedStep::Kind::File, input, output, size, 0, parent, name,
+                               line_.inPlace ? "" : LastPart(output), status.st_dev,
+                               status.st_ino});
     }
 
-    std::string OutputFor(const std::string& input, const std::string& folder) const {
-        return line_.inPlace ? input : Joined(folder, LastPart(input));
+    std::size_t AddFolder(const std::string& input, const std::string& output, std::size_t parent,
+                          const std::string& name, const std::string& outputName,
+                          const struct stat& status) {
+        plan_.steps.push_back({PlannedStep::Kind::Folder, input, output, -1, status.st_mode & 0777,
+                               parent, name, outputName, status.st_dev, status.st_ino});
+        return plan_.steps.size() - 1;
     }
 
-    // A name from the command line: followed if it is a link, when written to a folder.
+    // A name from the command line, followed if it is a link: in place, the file it leads to
+    // is coded and the link kept.
     void TakeOperand(const std::string& input) {
         struct stat status {};
         const bool inPlace = line_.inPlace;
-        if ((inPlace ? ::lstat(input.c_str(), &status) : ::stat(input.c_str(), &status)) != 0) {
+        if (::stat(input.c_str(), &status) != 0) {
             Failed(GermanErrorText(FileOperation::Open, input, errno));
             return;
         }
@@ -176,66 +192,66 @@ class Lister {
                 throw UsageError("Der Ausgabeordner " + Quoted(*line_.outputFolder) +
                                  " liegt im Eingabeordner " + Quoted(input) + ".");
             }
-            std::string mirror;
+            const FileDescriptor folder(::open(input.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!folder.IsOpen() || ::fstat(folder.Get(), &status) != 0) {
+                Failed(GermanFolderErrorText(FileOperation::Read, input, errno));
+                return;
+            }
+            std::string mirror = input;
+            std::string name;
             if (!inPlace) {
-                mirror = *line_.outputFolder;
-                std::string name = LastPart(input);
+                name = LastPart(input);
                 if (name == "." || name == "..") {
                     std::error_code ignored;
                     name = LastPart(std::filesystem::canonical(input, ignored).string());
                 }
-                if (!name.empty()) {
-                    mirror = Joined(mirror, name);
-                    plan_.steps.push_back(
-                        {PlannedStep::Kind::Folder, input, mirror, -1, status.st_mode & 0777});
-                }
+                // The mirror of "/" is the output folder itself.
+                mirror = name.empty() ? *line_.outputFolder : Joined(*line_.outputFolder, name);
             }
-            TakeFolder(input, mirror);
-            return;
-        }
-        if (inPlace && S_ISLNK(status.st_mode)) {
-            // Replacing the link would leave the file it points to as it was.
-            Skip(input, "eine symbolische Verknüpfung");
+            TakeFolder(folder.Get(),
+                       AddFolder(input, mirror, PlannedStep::Named, "", name, status));
             return;
         }
         if (inPlace && !S_ISREG(status.st_mode)) {
-            Skip(input, "keine gewöhnliche Datei");
+            Failed(Quoted(input) + " ist keine gewöhnliche Datei und wird nicht codiert.");
             return;
         }
-        AddFile(input, OutputFor(input, *line_.outputFolder), status);
+        AddFile(input, inPlace ? input : Joined(*line_.outputFolder, LastPart(input)),
+                PlannedStep::Named, "", status);
     }
 
-    // Every entry below a folder, in the order of their names; `mirror` is its output folder.
-    void TakeFolder(const std::string& folder, const std::string& mirror) {
-        std::error_code error;
+    // Every entry of the open `folder` (the step `step`), in the order of their names, each
+    // looked at where it lies without following a link.
+    void TakeFolder(int folder, std::size_t step) {
+        const std::string path = plan_.steps[step].input;
+        const std::string mirror = plan_.steps[step].output;
         std::vector<std::string> names;
-        for (std::filesystem::directory_iterator entries(folder, error), end;
-             !error && entries != end; entries.increment(error)) {
-            names.push_back(entries->path().filename().string());
-        }
-        if (error) {
-            Failed(GermanFolderErrorText(FileOperation::Read, folder, error.value()));
+        if (!ListNames(folder, names)) {
+            Failed(GermanFolderErrorText(FileOperation::Read, path, errno));
             return;
         }
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            const std::string path = Joined(folder, name);
-            const std::string output = line_.inPlace ? path : Joined(mirror, name);
+            const std::string entry = Joined(path, name);
+            const std::string output = line_.inPlace ? entry : Joined(mirror, name);
             struct stat status {};
-            if (::lstat(path.c_str(), &status) != 0) {
-                Failed(GermanErrorText(FileOperation::Open, path, errno));
+            if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                Failed(GermanErrorText(FileOperation::Open, entry, errno));
             } else if (S_ISLNK(status.st_mode)) {
-                Skip(path, "eine symbolische Verknüpfung");
+                Skip(entry, "eine symbolische Verknüpfung");
             } else if (S_ISDIR(status.st_mode)) {
-                if (!line_.inPlace) {
-                    plan_.steps.push_back(
-                        {PlannedStep::Kind::Folder, path, output, -1, status.st_mode & 0777});
+                const FileDescriptor inner = OpenListedFolder(folder, name, status);
+                if (!inner.IsOpen()) {
+                    Failed(errno == ESTALE
+                               ? ChangedEntryText(entry)
+                               : GermanFolderErrorText(FileOperation::Read, entry, errno));
+                    continue;
                 }
-                TakeFolder(path, output);
+                TakeFolder(inner.Get(), AddFolder(entry, output, step, name, name, status));
             } else if (S_ISREG(status.st_mode)) {
-                AddFile(path, output, status);
+                AddFile(entry, output, step, name, status);
             } else {
-                Skip(path, "keine gewöhnliche Datei");
+                Skip(entry, "keine gewöhnliche Datei");
             }
         }
     }
@@ -258,7 +274,9 @@ class Lister {
 FilePlan PlanFiles(const CommandLine& line, const PlanNote& note) {
     if (!line.CodesSeveralFiles()) {
         FilePlan plan;
-        plan.steps.push_back({PlannedStep::Kind::File, line.input, line.output, -1, 0});
+        PlannedStep& step = plan.steps.emplace_back();
+        step.input = line.input;
+        step.output = line.output;
         return plan;
     }
     if (line.outputFolder) {

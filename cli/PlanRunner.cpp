@@ -2,7 +2,10 @@
 
 #include "BlockFileCodec.h"
 #include "ErrorText.h"
+#include "FileDescriptor.h"
 #include "FileError.h"
+#include "FileSystem.h"
+#include "FolderSync.h"
 #include "KalveroCli.h"
 #include "Messages.h"
 #include "OutputRules.h"
@@ -14,6 +17,7 @@
 #include "SecretMemory.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
+#include "TreeEntry.h"
 #include "VisibleText.h"
 
 #include <algorithm>
@@ -25,7 +29,9 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kalvero {
@@ -160,6 +166,9 @@ struct FileRun {
     ExistingOutput existing = ExistingOutput::Refuse;
     bool quiet = false;
     bool severalFiles = false; // a hint names the file it is about
+    FileDescriptor inputFile;  // the input opened already; else it is opened by its name
+    int outputFolder = -1;     // with outputName, the output's place, a link there not followed;
+    std::string outputName;    // -1: the output is found by its name, links followed
 };
 
 // A decode under a wrong password looks like random bytes; the format cannot tell, so this only
@@ -176,12 +185,14 @@ void AskAfterDecode(const FileRun& run, const BlockFileCodec& codec, ProgressLin
 
 // Codes `run`, or says why not: ExitDone, ExitFileError, or ExitUsage for a terminal as the
 // output.
-int CodeFile(const FileRun& run, const ByteString& password, ProgressLine& progress,
+int CodeFile(FileRun& run, const ByteString& password, ProgressLine& progress,
              SignalCleanup& cleanup) {
     const std::string outputName = run.output == "-" ? StandardOutputName : run.output;
     BlockFileCodec codec;
     try {
-        if (run.input == "-") {
+        if (run.inputFile.IsOpen()) {
+            codec.AdoptInput(run.inputFile.Release(), run.input);
+        } else if (run.input == "-") {
             codec.AdoptInput(OwnCopy(STDIN_FILENO, StandardInputName), StandardInputName);
         } else {
             codec.OpenInput(run.input);
@@ -202,7 +213,13 @@ int CodeFile(const FileRun& run, const ByteString& password, ProgressLine& progr
                     cleanup.ForgetTemporaryFile();
                 }
             };
-            codec.CreateOutput(run.output, rules);
+            if (run.outputFolder >= 0) {
+                // Never waits for a FIFO's reader found in a tree.
+                rules.reader = FifoReader::MustBeThere;
+                codec.CreateOutputAt(run.outputFolder, run.outputName, run.output, rules);
+            } else {
+                codec.CreateOutput(run.output, rules);
+            }
         }
 
         // A new file of our own is flushed to the disk before it is kept.
@@ -231,24 +248,238 @@ int CodeFile(const FileRun& run, const ByteString& password, ProgressLine& progr
     }
 }
 
-// The mirror of an input folder: made with at most the input folder's permissions, or taken
-// if it is a folder already (a link there could lead the outputs elsewhere).
-bool MakeFolder(const PlannedStep& step, ProgressLine& progress) {
-    if (::mkdir(step.output.c_str(), step.mode) == 0) {
+// The folders a run over several files is in, each opened from the one it lies in: the input
+// folder and its mirror. A folder's step enters it, leaving the folders it does not lie in.
+class Walk {
+  public:
+    Walk(const CommandLine& line, ProgressLine& progress) : line_(line), progress_(progress) {
+        if (line.outputFolder) {
+            output_ = FileDescriptor(
+                ::open(line.outputFolder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!output_.IsOpen()) {
+                throw FileError(FileOperation::Open, *line.outputFolder, errno);
+            }
+        }
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    // Goes to the folder `step` lies in, leaving the others: the mirrors left that could not
+    // be finished, each said, are added to `failed`. False when that folder is lost: nothing
+    // is read or written below a folder that could not be entered or a mirror that could not
+    // be made, lest a link that stands there lead elsewhere.
+    [[nodiscard]] bool GoTo(const PlannedStep& step, int& failed) {
+        failed += LeaveUpTo(step.parent);
+        return step.parent == PlannedStep::Named || (!folders_.empty() && Parent().input.IsOpen());
+    }
+
+    // Leaves every folder; the mirrors that could not be finished, each said.
+    [[nodiscard]] int Finish() {
+        int failed = LeaveUpTo(PlannedStep::Named);
+        if (outputGotNames_ && !Synced(output_.Get(), *line_.outputFolder)) {
+            ++failed;
+        }
+        return failed;
+    }
+
+    // Enters the folder of step `index` (after GoTo, which said whether its parent is
+    // `reachable`): false when it is lost, which is said. Below a lost folder it is lost too,
+    // counted with its files.
+    bool Enter(std::size_t index, const PlannedStep& step, bool reachable) {
+        if (!reachable) {
+            folders_.emplace_back().step = index;
+            return true;
+        }
+        const bool named = step.parent == PlannedStep::Named;
+        const int parentInput = named ? AT_FDCWD : Parent().input.Get();
+        const int parentMirror = named ? output_.Get() : Parent().mirror.Get();
+        Folder& folder = folders_.emplace_back();
+        folder.step = index;
+        folder.path = step.output;
+        folder.mode = step.mode;
+        FileDescriptor input =
+            named ? OpenNamedFolder(step) : OpenListedFolder(parentInput, step.name, Listed(step));
+        if (!input.IsOpen()) {
+            progress_.Clear();
+            Say(errno == ESTALE ? ChangedEntryText(step.input)
+                                : GermanFolderErrorText(FileOperation::Open, step.input, errno));
+            return false;
+        }
+        if (!line_.inPlace && !MakeMirror(parentMirror, step, folder)) {
+            return false;
+        }
+        folder.input = std::move(input);
         return true;
     }
-    const int error = errno;
-    struct stat existing {};
-    if (error == EEXIST && ::lstat(step.output.c_str(), &existing) == 0 &&
-        S_ISDIR(existing.st_mode)) {
-        return true;
+
+    // The input of the file `step`, opened and checked to be the regular file listed, or an
+    // empty FileDescriptor for a name from the command line that is no regular file (a FIFO, a
+    // device), which the codec opens by its name; nullopt after saying that it changed or
+    // cannot be opened.
+    std::optional<FileDescriptor> OpenFile(const PlannedStep& step) {
+        const bool named = step.parent == PlannedStep::Named;
+        if (named && step.size < 0) {
+            return FileDescriptor();
+        }
+        const int folder = named ? AT_FDCWD : Parent().input.Get();
+        const std::string& name = named ? step.input : step.name;
+        // Looked at before it is opened, as opening a device has effects of its own.
+        struct stat status {};
+        FileDescriptor file;
+        int error = 0;
+        if (::fstatat(folder, name.c_str(), &status, named ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+            error = errno;
+        } else if (!S_ISREG(status.st_mode) || !SameFile(status, Listed(step))) {
+            error = ESTALE;
+        } else {
+            file = FileDescriptor(
+                named ? ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                      : OpenEntry(folder, name, O_RDONLY));
+            if (!file.IsOpen()) {
+                error = errno;
+            } else if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+                       !SameFile(status, Listed(step))) {
+                error = ESTALE;
+            } else if (::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) !=
+                       0) {
+                error = errno;
+            }
+        }
+        if (error == 0) {
+            return file;
+        }
+        progress_.Clear();
+        Say(MeansChanged(error) ? ChangedEntryText(step.input)
+                                : GermanErrorText(FileOperation::Open, step.input, error));
+        return std::nullopt;
     }
-    progress.Clear();
-    Say(GermanFolderErrorText(FileOperation::Create, step.output,
-                              error == EEXIST ? ENOTDIR : error) +
-        " Was darin liegen sollte, wird nicht codiert.");
-    return false;
-}
+
+    // The output of the file `step` as the folder it goes to and its name there, a link there
+    // not followed; -1 in place for a name from the command line, whose links are followed.
+    std::pair<int, std::string> OutputPlace(const PlannedStep& step) const {
+        const bool named = step.parent == PlannedStep::Named;
+        if (line_.inPlace) {
+            return named ? std::pair<int, std::string>{-1, ""}
+                         : std::pair<int, std::string>{Parent().input.Get(), step.name};
+        }
+        return {named ? output_.Get() : Parent().mirror.Get(), step.outputName};
+    }
+
+  private:
+    struct Folder {
+        std::size_t step = PlannedStep::Named;
+        std::string path; // of the mirror
+        mode_t mode = 0;  // of the input folder
+        FileDescriptor input;
+        FileDescriptor mirror;
+        bool made = false;     // by this run
+        bool newNames = false; // a folder was made in it
+    };
+
+    static struct stat Listed(const PlannedStep& step) {
+        struct stat listed {};
+        listed.st_dev = step.device;
+        listed.st_ino = step.inode;
+        return listed;
+    }
+
+    const Folder& Parent() const { return folders_.back(); }
+
+    static FileDescriptor OpenNamedFolder(const PlannedStep& step) {
+        FileDescriptor folder(::open(step.input.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat status {};
+        if (folder.IsOpen() &&
+            (::fstat(folder.Get(), &status) != 0 || !SameFile(status, Listed(step)))) {
+            errno = ESTALE;
+            return FileDescriptor();
+        }
+        return folder;
+    }
+
+    // The mirror of an input folder in `parent`, made writable for its owner while it is
+    // filled, or taken if it is a folder already (a link there could lead the outputs
+    // elsewhere).
+    bool MakeMirror(int parent, const PlannedStep& step, Folder& folder) {
+        if (step.outputName.empty()) {
+            folder.mirror = FileDescriptor(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
+            return folder.mirror.IsOpen();
+        }
+        folder.made = ::mkdirat(parent, step.outputName.c_str(), step.mode | S_IRWXU) == 0;
+        int error = folder.made ? 0 : errno;
+        if (error == 0 || error == EEXIST) {
+            folder.mirror =
+                FileDescriptor(OpenEntry(parent, step.outputName, O_RDONLY | O_DIRECTORY));
+            error = folder.mirror.IsOpen() ? 0 : errno;
+        }
+        if (error == 0) {
+            return true;
+        }
+        progress_.Clear();
+        const bool noFolder = error == EEXIST || error == ELOOP || error == ENOTDIR;
+        Say(GermanFolderErrorText(FileOperation::Create, step.output, noFolder ? ENOTDIR : error) +
+            " Was darin liegen sollte, wird nicht codiert.");
+        return false;
+    }
+
+    // Leaves the folders that `parent` does not lie in: the number of mirrors that could not
+    // be finished.
+    int LeaveUpTo(std::size_t parent) {
+        int failed = 0;
+        while (!folders_.empty() && folders_.back().step != parent) {
+            failed += Leave(folders_.back()) ? 0 : 1;
+            folders_.pop_back();
+        }
+        return failed;
+    }
+
+    // A mirror made by the run gets the input folder's bits once its files are in; its entries
+    // and the name that leads to it are flushed to the disk, since a new file is kept only
+    // with the names on the way to it.
+    bool Leave(Folder& folder) {
+        if (!folder.mirror.IsOpen()) {
+            return true;
+        }
+        bool finished = true;
+        if (folder.made && (folder.mode & S_IRWXU) != S_IRWXU) {
+            struct stat status {};
+            if (::fstat(folder.mirror.Get(), &status) != 0 ||
+                ::fchmod(folder.mirror.Get(), status.st_mode & 07777 & ~(S_IRWXU & ~folder.mode)) !=
+                    0) {
+                progress_.Clear();
+                Say(GermanFolderErrorText(FileOperation::Permissions, folder.path, errno));
+                finished = false;
+            }
+        }
+        if (folder.made || folder.newNames) {
+            finished = Synced(folder.mirror.Get(), folder.path) && finished;
+        }
+        if (folder.made) {
+            if (folders_.size() > 1) {
+                folders_[folders_.size() - 2].newNames = true;
+            } else {
+                outputGotNames_ = true;
+            }
+        }
+        return finished;
+    }
+
+    bool Synced(int folder, const std::string& path) {
+        try {
+            SyncFolder(folder, path);
+            return true;
+        } catch (const FileError& error) {
+            progress_.Clear();
+            Say(GermanErrorText(error));
+            return false;
+        }
+    }
+
+    const CommandLine& line_;
+    ProgressLine& progress_;
+    FileDescriptor output_; // the output folder
+    bool outputGotNames_ = false;
+    std::vector<Folder> folders_;
+};
 
 std::string Summary(Direction direction, int done, int skipped, int failed) {
     std::string text = std::to_string(done) + (done == 1 ? " Datei " : " Dateien ") +
@@ -301,23 +532,22 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
     int status = ExitDone;
     int number = 0;
     std::int64_t before = 0;
-    // Mirrors that could not be made: nothing is written below them, lest a link that
-    // stands there lead the outputs elsewhere.
-    std::vector<std::string> lost;
-    for (const PlannedStep& step : plan.steps) {
-        const bool below = std::any_of(lost.begin(), lost.end(), [&](const std::string& l) {
-            return step.output.starts_with(l + "/");
-        });
+    std::optional<Walk> walk;
+    if (plan.severalFiles) {
+        walk.emplace(line, progress);
+    }
+    for (std::size_t index = 0; index < plan.steps.size(); ++index) {
+        const PlannedStep& step = plan.steps[index];
+        const bool reachable = !walk || walk->GoTo(step, tally.failed);
         if (step.kind == PlannedStep::Kind::Folder) {
-            if (!below && !MakeFolder(step, progress)) {
-                lost.push_back(step.output);
+            if (!walk->Enter(index, step, reachable)) {
                 ++tally.failed;
             }
             continue;
         }
         progress.NextFile(++number, step.input, before);
         before += std::max<std::int64_t>(step.size, 0);
-        if (below) {
+        if (!reachable) {
             ++tally.failed;
             continue;
         }
@@ -333,16 +563,29 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
             tally.notOverwritten = true;
             continue;
         }
-        const FileRun run{line.direction,
-                          step.input,
-                          step.output,
-                          line.threads.value_or(AllHardwareThreads),
-                          overwrite == Overwrite::Allowed ? ExistingOutput::Replace
-                                                          : ExistingOutput::Refuse,
-                          line.quiet,
-                          plan.severalFiles};
+        FileRun run;
+        run.direction = line.direction;
+        run.input = step.input;
+        run.output = step.output;
+        run.threads = line.threads.value_or(AllHardwareThreads);
+        run.existing =
+            overwrite == Overwrite::Allowed ? ExistingOutput::Replace : ExistingOutput::Refuse;
+        run.quiet = line.quiet;
+        run.severalFiles = plan.severalFiles;
+        if (walk) {
+            std::optional<FileDescriptor> input = walk->OpenFile(step);
+            if (!input) {
+                ++tally.failed;
+                continue;
+            }
+            run.inputFile = std::move(*input);
+            std::tie(run.outputFolder, run.outputName) = walk->OutputPlace(step);
+        }
         status = CodeFile(run, *password, progress, cleanup);
         ++(status == ExitDone ? tally.done : tally.failed);
+    }
+    if (walk) {
+        tally.failed += walk->Finish();
     }
     return status;
 }

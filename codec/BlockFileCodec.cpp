@@ -213,6 +213,13 @@ void BlockFileCodec::CreateOutput(const std::string& path, const OutputRules& ru
     s.output = Output::Open(s.files, path, rules, s.NewFileMode());
 }
 
+void BlockFileCodec::CreateOutputAt(int folder, const std::string& name, const std::string& path,
+                                    const OutputRules& rules) {
+    RunState& s = *state_;
+    s.output.reset(); // a failure must not answer for the last output
+    s.output = Output::OpenAt(s.files, folder, name, path, rules, s.NewFileMode());
+}
+
 void BlockFileCodec::AdoptOutput(int descriptor, const std::string& name) {
     RunState& s = *state_;
     s.output.reset();

@@ -48,6 +48,11 @@ class BlockFileCodec {
     // symbolic link is followed (one leading nowhere is refused). Throws FileError; the input
     // stays open.
     void CreateOutput(const std::string& path, const OutputRules& rules = {});
+    // As CreateOutput, for the entry `name` of the open `folder`, which stays open until the run
+    // ends: a symbolic link there is not followed but replaced by the new file (with Refuse,
+    // refused as an existing file is). `path` names the output in messages.
+    void CreateOutputAt(int folder, const std::string& name, const std::string& path,
+                        const OutputRules& rules);
     // Takes over an open descriptor as the output (standard output), written directly; refused
     // with FileError(SameAsInput) when it is the input file itself.
     void AdoptOutput(int descriptor, const std::string& name);

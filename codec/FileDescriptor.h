@@ -28,6 +28,8 @@ class FileDescriptor {
     // Closes now, like close(): 0, or -1 with errno set. The descriptor is gone either way, so
     // a failed close is never tried again.
     int Close() noexcept;
+    // Hands the descriptor to a new owner; this one is left empty.
+    [[nodiscard]] int Release() noexcept { return std::exchange(descriptor_, -1); }
 
   private:
     int descriptor_ = -1;

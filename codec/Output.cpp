@@ -35,7 +35,20 @@ bool OutputNeedsConsent(const std::string& path) {
 
 Output Output::Open(FileSystem& files, const std::string& path, const OutputRules& rules,
                     mode_t newFileMode) {
-    OutputPlace place = OutputPlace::Find(files, path);
+    return At(files, OutputPlace::Find(files, path), path, rules, newFileMode);
+}
+
+Output Output::OpenAt(FileSystem& files, int folder, const std::string& name,
+                      const std::string& path, const OutputRules& rules, mode_t newFileMode) {
+    OutputPlace place = OutputPlace::At(files, folder, name, path);
+    if (place.LinkThere() && rules.existing == ExistingOutput::Refuse) {
+        throw FileError(FileOperation::Create, path, EEXIST);
+    }
+    return At(files, std::move(place), path, rules, newFileMode);
+}
+
+Output Output::At(FileSystem& files, OutputPlace place, const std::string& path,
+                  const OutputRules& rules, mode_t newFileMode) {
     const std::optional<struct stat> found = place.Existing();
     if (found && rules.existing == ExistingOutput::Refuse && NeedsConsent(*found)) {
         throw FileError(FileOperation::Create, path, EEXIST);
@@ -47,7 +60,7 @@ Output Output::Open(FileSystem& files, const std::string& path, const OutputRule
     }
     // A device or a FIFO: written where it is. O_NOCTTY: a terminal must not become the
     // process's controlling one.
-    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | (place.FollowsNoLink() ? O_NOFOLLOW : 0);
     if (!found && rules.existing == ExistingOutput::Refuse) {
         flags |= O_EXCL;
     }

@@ -5,6 +5,7 @@
 
 #include "ByteFile.h"
 #include "FileSystem.h"
+#include "OutputPlace.h"
 #include "OutputRules.h"
 #include "ReplacementFile.h"
 
@@ -23,6 +24,11 @@ class Output {
     // FileError; nothing is left behind then.
     static Output Open(FileSystem& files, const std::string& path, const OutputRules& rules,
                        mode_t newFileMode);
+    // As Open, for the entry `name` of the open `folder`, which stays open while the output is:
+    // a symbolic link there is not followed but replaced by the new file (with Refuse, refused
+    // as an existing file is), so that what it leads to stays as it is.
+    static Output OpenAt(FileSystem& files, int folder, const std::string& name,
+                         const std::string& path, const OutputRules& rules, mode_t newFileMode);
     // Takes over an open file (standard output), written directly; refused with
     // FileError(SameAsInput) when it is `input`, the run's input file, itself.
     static Output Adopt(ByteFile file, const std::optional<struct stat>& input);
@@ -49,6 +55,8 @@ class Output {
     void Discard() noexcept;
 
   private:
+    static Output At(FileSystem& files, OutputPlace place, const std::string& path,
+                     const OutputRules& rules, mode_t newFileMode);
     Output(ByteFile direct, std::unique_ptr<ReplacementFile> replacement);
 
     ByteFile direct_;

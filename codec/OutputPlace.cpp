@@ -96,6 +96,36 @@ OutputPlace OutputPlace::Find(FileSystem& files, const std::string& path) {
     }
 }
 
+OutputPlace OutputPlace::At(FileSystem& files, int folder, const std::string& name,
+                            const std::string& path) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        throw FileError(FileOperation::Create, path, EINVAL);
+    }
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        throw FileError(FileOperation::Create, path, errno);
+    }
+    OutputPlace place(files, own, name);
+    place.followsNoLink_ = true;
+    struct stat status {};
+    if (files.StatusAt(own, name, status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            throw FileError(FileOperation::Create, path, errno);
+        }
+        place.replaceable_ = true;
+        return place;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        // A new name as far as the file goes: the link's own bits and owner are nobody's.
+        place.replaceable_ = true;
+        place.linkThere_ = true;
+        return place;
+    }
+    place.existing_ = status;
+    place.replaceable_ = S_ISREG(status.st_mode);
+    return place;
+}
+
 OutputPlace::~OutputPlace() {
     if (folder_ >= 0) {
         files_->Close(folder_);
@@ -104,7 +134,8 @@ OutputPlace::~OutputPlace() {
 
 OutputPlace::OutputPlace(OutputPlace&& other) noexcept
     : files_(other.files_), folder_(std::exchange(other.folder_, -1)),
-      name_(std::move(other.name_)), existing_(other.existing_), replaceable_(other.replaceable_) {}
+      name_(std::move(other.name_)), existing_(other.existing_), replaceable_(other.replaceable_),
+      followsNoLink_(other.followsNoLink_), linkThere_(other.linkThere_) {}
 
 void OutputPlace::MoveTo(int folder, std::string name) {
     files_->Close(std::exchange(folder_, folder));

@@ -18,6 +18,11 @@ class OutputPlace {
     // the folder cannot be opened or the links loop, FileError(DanglingLink) when they lead
     // nowhere; every error names `path`.
     static OutputPlace Find(FileSystem& files, const std::string& path);
+    // The entry `name` of the open `folder` (a copy of the descriptor is taken), a symbolic link
+    // there not followed: the link is replaced like a file, and what it leads to stays as it
+    // is. Throws FileError(Create) naming `path`.
+    static OutputPlace At(FileSystem& files, int folder, const std::string& name,
+                          const std::string& path);
     ~OutputPlace(); // closes the folder
     OutputPlace(OutputPlace&& other) noexcept;
     OutputPlace& operator=(OutputPlace&&) = delete;
@@ -31,6 +36,10 @@ class OutputPlace {
     // Nothing stands there, or a regular file whose own folder and name were found: a file
     // written beside it can take its place.
     bool Replaceable() const { return replaceable_; }
+    // Found by At: a link that stands at the name by the time it is opened is refused.
+    bool FollowsNoLink() const { return followsNoLink_; }
+    // Found by At with a symbolic link at the name, which the output would replace.
+    bool LinkThere() const { return linkThere_; }
 
   private:
     OutputPlace(FileSystem& files, int folder, std::string name)
@@ -42,6 +51,8 @@ class OutputPlace {
     std::string name_;
     std::optional<struct stat> existing_;
     bool replaceable_ = false;
+    bool followsNoLink_ = false;
+    bool linkThere_ = false;
 };
 
 } // namespace kalvero

@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,14 +14,26 @@
 
 namespace kalvero {
 
-// One step of a run, in the order it is taken.
+// One step of a run, in the order it is taken. A folder comes before what lies in it.
 struct PlannedStep {
+    static constexpr std::size_t Named = static_cast<std::size_t>(-1);
+
     enum class Kind { Folder, File };
     Kind kind = Kind::File;
     std::string input;      // "-" is standard input
     std::string output;     // "-" is standard output; the same as input when coded in place
-    std::int64_t size = -1; // of a file; unknown (a pipe) < 0
+    std::int64_t size = -1; // of a regular file; else (a pipe, a device) < 0
     mode_t mode = 0;        // of a folder, for its mirror
+    // Where it was found: the step of the folder it lies in and its name there; Named for a
+    // name from the command line, found by its path.
+    std::size_t parent = Named;
+    std::string name;
+    // The output's name in its folder (the output folder or the parent's mirror); "" for a
+    // folder whose mirror is the output folder itself.
+    std::string outputName;
+    // What was listed, so that an entry swapped meanwhile is known.
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 struct FilePlan {
@@ -36,9 +49,10 @@ struct FilePlan {
 enum class Remark { Note, Error };
 using PlanNote = std::function<void(Remark, const std::string&)>;
 
-// The steps for `line`. Looks at names and folders but opens no file for reading or writing.
-// Throws UsageError for an output folder that is not there or no folder, or that lies inside
-// an input tree; one that cannot be looked at fails the run as a file would.
+// The steps for `line`. Lists folders, each entry found from its folder's descriptor, but opens
+// no file for reading or writing. Throws UsageError for an output folder that is not there or
+// no folder, or that lies inside an input tree; one that cannot be looked at fails the run as
+// a file would.
 FilePlan PlanFiles(const CommandLine& line, const PlanNote& note);
 
 } // namespace kalvero

@@ -167,10 +167,22 @@ TEST_F(FileListTest, InPlaceReplacesEachFileByItsCodedForm) {
     EXPECT_EQ(Tree(in), treeBefore) << "the link stays a link, nothing is left behind";
     EXPECT_EQ(fs::read_symlink(in + "/link"), "a");
 
-    // A link named on the command line is not replaced by a file either.
+    // A link named on the command line codes the file it leads to and stays a link; a FIFO
+    // named there is not coded, and the run says so in its status.
     const auto link = RunCli(Args("decode", {"--in-place", in + "/link"}));
     EXPECT_EQ(link.exitCode, 0) << link.err;
-    EXPECT_NE(link.err.find("symbolische Verknüpfung"), std::string::npos) << link.err;
+    EXPECT_TRUE(link.err.ends_with("kalvero-cli: 1 Datei entschlüsselt.\n")) << link.err;
+    EXPECT_EQ(ReadBytes(files[0]), plain[0]);
+    EXPECT_EQ(fs::read_symlink(in + "/link"), "a");
+    const auto fifo = RunCli(Args("decode", {"--in-place", in + "/fifo", in + "/sub/b"}));
+    EXPECT_EQ(fifo.exitCode, 1) << fifo.err;
+    EXPECT_TRUE(fifo.err.starts_with("kalvero-cli: „" + in +
+                                     "/fifo“ ist keine gewöhnliche Datei und wird nicht "
+                                     "codiert.\n"))
+        << fifo.err;
+    EXPECT_TRUE(fifo.err.ends_with("kalvero-cli: 1 Datei entschlüsselt, 1 gescheitert.\n"))
+        << fifo.err;
+    EXPECT_EQ(ReadBytes(files[1]), plain[1]);
     EXPECT_EQ(Tree(in), treeBefore);
 }
 

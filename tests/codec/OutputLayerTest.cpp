@@ -637,6 +637,55 @@ TEST_F(OutputLayerTest, ALinkIsFollowedAndKeptButNotIntoNothing) {
     }
 }
 
+// Found from its folder's descriptor, the output's name is taken as it stands: a link there is
+// replaced with consent and refused without, and what it leads to stays as it was.
+TEST_F(OutputLayerTest, AnOutputInAnOpenFolderReplacesALinkThereInsteadOfFollowingIt) {
+    const std::string target = folder.File("target");
+    struct Case {
+        const char* name;
+        std::function<void()> make; // makes outputPath
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"a_file", [&] { WriteBytes(outputPath, ToByteString("old")); }},
+        {"a_link_to_a_file", [&] { std::filesystem::create_symlink(target, outputPath); }},
+        {"a_dangling_link", [&] { std::filesystem::create_symlink("nowhere", outputPath); }},
+    };
+    const int open = ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(open, 0);
+    for (const Case& c : cases) {
+        for (const ExistingOutput existing : {ExistingOutput::Replace, ExistingOutput::Refuse}) {
+            std::filesystem::remove(outputPath);
+            WriteBytes(target, ToByteString("target"));
+            c.make();
+            const bool taken = std::filesystem::exists(std::filesystem::symlink_status(outputPath));
+            FaultyFileSystem files;
+            BlockFileCodec codec(files);
+            std::optional<FileError> error;
+            try {
+                codec.OpenInput(plainPath);
+                OutputRules rules;
+                rules.existing = existing;
+                codec.CreateOutputAt(open, "out", outputPath, rules);
+                EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer),
+                          RunOutcome::Complete);
+            } catch (const FileError& caught) {
+                error = caught;
+            }
+            EXPECT_EQ(ReadBytes(target), ToByteString("target")) << c.name;
+            if (taken && existing == ExistingOutput::Refuse) {
+                ASSERT_TRUE(error) << c.name;
+                EXPECT_EQ(error->ErrorCode(), EEXIST) << c.name;
+            } else {
+                EXPECT_FALSE(error) << c.name << ": " << error->what();
+                EXPECT_FALSE(std::filesystem::is_symlink(outputPath)) << c.name;
+                EXPECT_EQ(ReadBytes(outputPath), coded) << c.name;
+            }
+        }
+    }
+    ::close(open);
+}
+
 TEST(OutputNeedsConsentTest, CountsWhatWritingWouldDestroy) {
     ScratchFolder folder;
     WriteBytes(folder.File("file"), ToByteString("x"));
