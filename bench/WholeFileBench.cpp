@@ -88,7 +88,7 @@ void RegisterWholeFileBenchmarks(const WholeFileSettings& settings) {
     const std::size_t bytes = settings.mebibytes << 20;
     const std::string size = std::to_string(settings.mebibytes) + "MiB";
     for (const Direction direction : {Direction::Encode, Direction::Decode}) {
-        for (const unsigned threads : {1u, AllHardwareThreads}) {
+        for (const unsigned threads : {1u, DefaultThreads}) {
             const std::string name = std::string("WholeFile") +
                                      (direction == Direction::Encode ? "Encode/" : "Decode/") +
                                      size + (threads == 1 ? "/threads:1" : "/threads:all");

@@ -1,4 +1,4 @@
-// Whole files through the block file codec, on one thread and on every hardware thread.
+// Whole files through the block file codec, on one thread and on the default threads.
 #pragma once
 
 #include <cstddef>

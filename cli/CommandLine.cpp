@@ -295,8 +295,8 @@ Optionen:
   -f, --force            eine vorhandene Ausgabe ohne Nachfrage ersetzen
   -q, --quiet            keine Fortschrittsanzeige
   --threads N            die Blöcke auf N Threads codieren (1 bis 1024; ohne die
-                         Option auf einem weniger, als der Rechner
-                         Hardware-Threads hat, einer liest und schreibt;
+                         Option auf einem weniger, als das Programm
+                         Prozessoren nutzen darf, einer liest und schreibt;
                          höchstens auf 10)
   -h, --help             diese Hilfe zeigen
   -V, --version          die Version zeigen

@@ -148,13 +148,15 @@ bool NamesTheErrorTerminal(const std::string& path) {
     return named.st_rdev == error.st_rdev || named.st_rdev == controllingTerminal;
 }
 
-// Starting a thread costs more than coding a small file: no more threads than blocks.
+// Starting a thread costs more than coding a small file: no more threads than blocks, where
+// the size tells how many.
 unsigned UsefulThreads(unsigned threads, std::int64_t fileSize) {
+    const unsigned count = ThreadCount(threads);
     if (fileSize < 0) {
-        return threads;
+        return count;
     }
     const auto blocks = static_cast<std::uint64_t>(fileSize) / BlockSize + 1;
-    return static_cast<unsigned>(std::min<std::uint64_t>(ThreadCount(threads), blocks));
+    return static_cast<unsigned>(std::min<std::uint64_t>(count, blocks));
 }
 
 // One input to one output ("-": the standard streams), the overwrite question settled.
@@ -162,7 +164,7 @@ struct FileRun {
     Direction direction = Direction::Encode;
     std::string input;
     std::string output;
-    unsigned threads = 0;
+    unsigned threads = DefaultThreads;
     ExistingOutput existing = ExistingOutput::Refuse;
     bool quiet = false;
     bool severalFiles = false; // a hint names the file it is about
@@ -567,7 +569,7 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
         run.direction = line.direction;
         run.input = step.input;
         run.output = step.output;
-        run.threads = line.threads.value_or(AllHardwareThreads);
+        run.threads = line.threads.value_or(DefaultThreads);
         run.existing =
             overwrite == Overwrite::Allowed ? ExistingOutput::Replace : ExistingOutput::Refuse;
         run.quiet = line.quiet;

@@ -1,4 +1,5 @@
-// The first stage of a run: reads the input in order into batches of consecutive blocks.
+// The first stage of a run: reads the input in order into batches of consecutive blocks, with
+// as few system calls as the input allows.
 #pragma once
 
 #include "BlockBatch.h"
@@ -24,8 +25,11 @@ class BatchReader {
     bool MayRead(bool allWritten) const {
         return !ended_ && !error_.IsSet() && (!stalled_ || allWritten);
     }
-    // Reads the next blocks into `batch`. A failed read fails the run at the block it would
-    // have read; the blocks before it stay in the batch.
+    // Reads the next blocks into `batch`, up to the next block number that is a multiple of
+    // MaxBlocks, until the input ends (the last block may then be short), a read fails, or the
+    // input delivers less than asked for after at least one whole block (a pipe with nothing
+    // more for now: the bytes of the block in hand wait for the next batch). A failed read
+    // fails the run at the block it would have read; the blocks before it stay in the batch.
     void Read(BlockBatch& batch);
 
   private:

@@ -1,93 +1,80 @@
 #include "BatchWriter.h"
 
-#include "BlockFileCodec.h"
-#include "SecretMemory.h"
-
+#include <array>
+#include <span>
 #include <utility>
 
 namespace kalvero {
 
-namespace {
-
-std::size_t DigitCount(std::int64_t number) {
-    std::size_t digits = 1;
-    while (number >= 10) {
-        number /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
-} // namespace
-
-RunTally::~RunTally() {
-    Wipe(sourceText);
-    Wipe(codedText);
-}
-
-BatchWriter::BatchWriter(ByteFile& output, bool flushedAtEnd, CodecObserver& observer,
-                         Direction direction, std::size_t passwordLength, RunTally& tally,
-                         RunError& error, std::function<void()> checkInput)
-    : output_(output), flushedAtEnd_(flushedAtEnd), observer_(observer), direction_(direction),
-      passwordLength_(passwordLength), tally_(tally), error_(error),
-      checkInput_(std::move(checkInput)) {}
+BatchWriter::BatchWriter(Output& output, BlockReports& reports, RunError& error,
+                         std::function<void()> checkInput)
+    : output_(output.File()), flushedAtEnd_(!output.WrittenDirectly()), reports_(reports),
+      error_(error), checkInput_(std::move(checkInput)) {}
 
 void BatchWriter::Write(BlockBatch& batch) {
     // Written before it is reported, so that a failure part way shows at its block.
-    const BlockBatch::Written written = batch.Write(output_);
+    const Written written = WriteResults(batch);
     if (flushedAtEnd_ && written.bytes > 0) {
         output_.StartWriteBack(bytesWritten_, static_cast<std::int64_t>(written.bytes));
     }
     bytesWritten_ += static_cast<std::int64_t>(written.bytes);
     for (std::size_t i = 0; i < written.whole; ++i) {
-        Report(batch, i);
-        observer_.ProcessEvents();
+        reports_.Block(batch, i);
+        reports_.ProcessEvents();
     }
     nextNumber_ = batch.FirstNumber() + static_cast<std::int64_t>(written.whole);
     if (written.whole < batch.Count()) {
-        Report(batch, written.whole);
+        reports_.Block(batch, written.whole);
         if (written.failure) {
             error_.Fail(nextNumber_, *written.failure);
             return;
         }
-        observer_.ProcessEvents();
+        reports_.ProcessEvents();
         error_.CutShort(nextNumber_);
         return;
     }
-    if (tally_.fileSize >= 0 && tally_.runningTotal > tally_.fileSize) {
+    const RunTally& tally = reports_.Tally();
+    if (tally.fileSize >= 0 && tally.runningTotal > tally.fileSize) {
         CheckInput(); // grown: no need to read to its new end
     }
     if (!batch.InputEnded() || Done()) {
         return;
     }
-    // The read that found nothing more; an input of unknown size is now read in full.
-    observer_.ShowProgress(
-        tally_.fileSize < 0 ? 100 : ProgressPercent(tally_.runningTotal, tally_.fileSize));
-    observer_.ProcessEvents();
+    reports_.InputEnded();
     // After the last read, before the output is kept: batches are read in order and this one was
     // read last, so no read-ahead is left behind the check.
     CheckInput();
     ended_ = true;
 }
 
-void BatchWriter::Report(BlockBatch& batch, std::size_t i) {
-    const std::size_t n = batch.Text(i).size();
-    tally_.runningTotal += static_cast<std::int64_t>(n);
-    observer_.ShowProgress(ProgressPercent(tally_.runningTotal, tally_.fileSize));
-    const std::int64_t number = batch.FirstNumber() + static_cast<std::int64_t>(i);
-    const std::size_t keyLength = passwordLength_ + DigitCount(number);
-    if (keyLength != coloursKeyLength_ || n != coloursLength_) {
-        colours_ = BlockColours(direction_, keyLength, n); // the same for most blocks of a run
-        coloursKeyLength_ = keyLength;
-        coloursLength_ = n;
+BatchWriter::Written BatchWriter::WriteResults(const BlockBatch& batch) {
+    const std::size_t count = batch.Count();
+    std::array<iovec, BlockBatch::MaxBlocks> pieces{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const ByteString& result = batch.Result(i);
+        pieces[i] = iovec{const_cast<std::uint8_t*>(result.data()), result.size()};
     }
-    for (const Colour& colour : colours_) {
-        observer_.ShowForeColor(colour);
+    Written written;
+    while (written.whole < count) {
+        const std::span<iovec> rest =
+            std::span(pieces).subspan(written.whole, count - written.whole);
+        std::size_t n = 0;
+        try {
+            n = output_.WriteSome(rest);
+        } catch (const FileError& error) {
+            const bool partOfBlockTaken = rest.front().iov_len < batch.Result(written.whole).size();
+            if (!(partOfBlockTaken && MeansMediumFull(error.ErrorCode()))) {
+                written.failure = error;
+            }
+            return written;
+        }
+        if (n == 0) {
+            return written; // the output takes nothing more: a short write
+        }
+        written.whole += AdvancePieces(rest, n);
+        written.bytes += n;
     }
-    const bool encode = direction_ == Direction::Encode;
-    std::swap(encode ? tally_.sourceText : tally_.codedText, batch.Text(i));
-    std::swap(encode ? tally_.codedText : tally_.sourceText, batch.Result(i));
-    observer_.ShowBlock(tally_.sourceText, tally_.codedText);
+    return written;
 }
 
 void BatchWriter::CheckInput() {

@@ -1,42 +1,28 @@
-// The last stage of a run: writes the coded batches in order and gives, on the calling thread,
-// the reports one thread gives block by block.
+// The last stage of a run: writes the coded batches in order, with as few system calls as the
+// output allows, and has their blocks reported as one thread reports them.
 #pragma once
 
 #include "BlockBatch.h"
-#include "BlockCoding.h"
+#include "BlockReports.h"
 #include "ByteFile.h"
-#include "ByteString.h"
-#include "CodecObserver.h"
+#include "FileError.h"
+#include "Output.h"
 #include "RunError.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <optional>
 
 namespace kalvero {
-
-// What the reports of a run have shown; it outlives the run.
-struct RunTally {
-    RunTally() = default;
-    ~RunTally(); // wipes the last block's texts: one of them is plain text
-    RunTally(const RunTally&) = delete;
-    RunTally& operator=(const RunTally&) = delete;
-
-    std::int64_t fileSize = 0;     // the input's length at opening; -1 when unknown
-    std::int64_t runningTotal = 0; // the bytes of the blocks reported
-    ByteString sourceText;         // the last block reported
-    ByteString codedText;
-};
 
 class BatchWriter {
   public:
     // Everything given must outlive the writer. `checkInput` throws FileError(Changed) when a
     // regular input is no longer the file it was at opening or was not read to its length.
-    // With `flushedAtEnd` (an output flushed to the disk before it is kept) every batch written
-    // starts on its way to the disk at once, so that the flush waits only for the last ones.
-    BatchWriter(ByteFile& output, bool flushedAtEnd, CodecObserver& observer, Direction direction,
-                std::size_t passwordLength, RunTally& tally, RunError& error,
+    // An output not written directly is flushed to the disk before it is kept: every batch
+    // written starts on its way there at once, so that the flush waits only for the last ones.
+    BatchWriter(Output& output, BlockReports& reports, RunError& error,
                 std::function<void()> checkInput);
 
     // Writes the batch after the last one written and reports its blocks. A failed or short
@@ -47,22 +33,25 @@ class BatchWriter {
     bool Done() const { return ended_ || error_.StopsBy(nextNumber_); }
 
   private:
-    // The reports of block i of the batch up to ShowBlock; its texts become the last block's.
-    void Report(BlockBatch& batch, std::size_t i);
+    struct Written {
+        std::size_t whole = 0; // blocks the output accepted in full, from the first
+        std::size_t bytes = 0; // all the bytes it accepted
+        // When whole < Count(): the error that stopped the write at block `whole`, or none for
+        // a short write (a medium that filled up after part of that block).
+        std::optional<FileError> failure;
+    };
+    // Writes the batch's results in order. Judges the block where a write stops as a write of
+    // that block alone would: a full medium after some of its bytes is a short write, a full
+    // medium before any of them or any other failure is a file error.
+    Written WriteResults(const BlockBatch& batch);
     void CheckInput();
 
     ByteFile& output_;
     const bool flushedAtEnd_;
     std::int64_t bytesWritten_ = 0;
-    CodecObserver& observer_;
-    const Direction direction_;
-    const std::size_t passwordLength_;
-    RunTally& tally_;
+    BlockReports& reports_;
     RunError& error_;
     const std::function<void()> checkInput_;
-    std::vector<Colour> colours_; // of a block key and a block of these lengths
-    std::size_t coloursKeyLength_ = 0;
-    std::size_t coloursLength_ = 0;
     std::int64_t nextNumber_ = 1;
     bool ended_ = false;
 };

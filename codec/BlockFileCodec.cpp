@@ -3,6 +3,7 @@
 #include "BatchReader.h"
 #include "BatchWriter.h"
 #include "BlockBatch.h"
+#include "BlockReports.h"
 #include "BlockWorkers.h"
 #include "ByteFile.h"
 #include "FileSystem.h"
@@ -71,7 +72,7 @@ bool SameTime(const timespec& a, const timespec& b) {
 } // namespace
 
 unsigned ThreadCount(unsigned threads) {
-    if (threads != AllHardwareThreads) {
+    if (threads != DefaultThreads) {
         return threads;
     }
     // The calling thread reads, writes and reports all along: a worker on its processor too
@@ -263,10 +264,10 @@ RunOutcome BlockFileCodec::Run(Direction direction, const ByteString& password,
                 ? nullptr
                 : std::make_shared<const PasswordTables>(runNewPassword, lengths, threadCount));
         // A change of password reports the colours of its last step, the encoding.
-        BatchWriter writer(s.output->File(), !s.output->WrittenDirectly(), observer,
-                           newPassword == nullptr ? direction : Direction::Encode,
-                           (newPassword == nullptr ? runPassword : runNewPassword).size(), s.tally,
-                           error, [&s] { s.CheckInputUnchanged(); });
+        BlockReports reports(observer, newPassword == nullptr ? direction : Direction::Encode,
+                             (newPassword == nullptr ? runPassword : runNewPassword).size(),
+                             s.tally);
+        BatchWriter writer(*s.output, reports, error, [&s] { s.CheckInputUnchanged(); });
         while (!writer.Done()) {
             while (workers.HasRoom() && reader.MayRead(workers.Idle())) {
                 BlockBatch& batch = workers.Vacant();
@@ -293,36 +294,6 @@ void BlockFileCodec::CloseFiles() {
 
 std::int64_t BlockFileCodec::FileSize() const {
     return state_->tally.fileSize;
-}
-
-int ProgressPercent(std::int64_t runningTotal, std::int64_t fileSize) {
-    if (fileSize < 0) {
-        return 0;
-    }
-    if (runningTotal >= fileSize) {
-        return 100;
-    }
-    if (runningTotal <= 0) {
-        return 0;
-    }
-    // Two decimal digits of total ÷ size by long division; no intermediate exceeds 2 × size.
-    const auto size = static_cast<std::uint64_t>(fileSize);
-    auto remainder = static_cast<std::uint64_t>(runningTotal);
-    const auto nextDigit = [&]() {
-        std::uint64_t scaled = 0;
-        int digit = 0;
-        for (int i = 0; i < 10; ++i) {
-            scaled += remainder;
-            if (scaled >= size) {
-                scaled -= size;
-                ++digit;
-            }
-        }
-        remainder = scaled;
-        return digit;
-    };
-    const int tens = nextDigit();
-    return 10 * tens + nextDigit();
 }
 
 } // namespace kalvero

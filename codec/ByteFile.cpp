@@ -14,6 +14,21 @@ bool MeansMediumFull(int errorCode) {
     return errorCode == ENOSPC || errorCode == EDQUOT || errorCode == EFBIG;
 }
 
+std::size_t AdvancePieces(std::span<iovec> pieces, std::size_t bytes) {
+    std::size_t done = 0;
+    while (bytes > 0) {
+        iovec& piece = pieces[done];
+        const std::size_t taken = std::min(bytes, piece.iov_len);
+        piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + taken;
+        piece.iov_len -= taken;
+        bytes -= taken;
+        if (piece.iov_len == 0) {
+            ++done;
+        }
+    }
+    return done;
+}
+
 namespace {
 
 // iovcnt is an int, and the kernel takes at most IOV_MAX pieces at once.

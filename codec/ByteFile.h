@@ -13,6 +13,10 @@ namespace kalvero {
 // A full medium: after a write that took part of its bytes, the next one fails with this code.
 bool MeansMediumFull(int errorCode);
 
+// Moves the front of `pieces` past `bytes` bytes that a vectored read or write transferred;
+// gives the pieces it completed.
+std::size_t AdvancePieces(std::span<iovec> pieces, std::size_t bytes);
+
 class ByteFile {
   public:
     ByteFile() = default;

@@ -1,7 +1,5 @@
 #include "RunError.h"
 
-#include "BlockFileCodec.h"
-
 namespace kalvero {
 
 void RunError::Fail(std::int64_t block, const FileError& error) {

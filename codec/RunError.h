@@ -3,14 +3,13 @@
 #pragma once
 
 #include "FileError.h"
+#include "RunOutcome.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 
 namespace kalvero {
-
-enum class RunOutcome;
 
 class RunError {
   public:

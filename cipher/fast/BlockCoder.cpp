@@ -1,6 +1,7 @@
 #include "BlockCoder.h"
 
 #include "ComposedPasswordSwirl.h"
+#include "DecimalDigits.h"
 #include "Keystream.h"
 #include "LaneKernels.h"
 #include "PasswordTables.h"
@@ -21,14 +22,6 @@ namespace {
 
 constexpr std::size_t MaxTableLengths = 2;
 constexpr std::size_t MaxLanes = 32; // of any kernel build
-
-std::size_t DigitCount(std::uint64_t number) {
-    std::size_t count = 1;
-    for (; number >= 10; number /= 10) {
-        ++count;
-    }
-    return count;
-}
 
 // Scratch buffers only grow: a short last block after full ones neither frees nor refills them.
 std::uint8_t* AtLeast(SecretBytes& buffer, std::size_t size) {
@@ -283,7 +276,7 @@ void BlockCoder::Lanes::MixLanes(bool encode, SwirlTableStack<Index>& text,
 void BlockCoder::Lanes::CodeLanes(bool encode, std::uint64_t firstNumber,
                                   std::span<const Block> blocks) {
     const std::size_t width = kernels_.width;
-    digitCount_ = DigitCount(firstNumber);
+    digitCount_ = DecimalDigitCount(firstNumber);
     laneDigits_.resize(width * digitCount_);
     for (std::size_t lane = 0; lane < width; ++lane) {
         // Lanes beyond the blocks repeat the last block.
@@ -315,11 +308,11 @@ void BlockCoder::Lanes::CodeRun(bool encode, std::uint64_t firstNumber,
     while (first < blocks.size()) {
         // Lanes share the length and the digit count.
         const std::uint64_t number = firstNumber + first;
-        const std::size_t digits = DigitCount(number);
+        const std::size_t digits = DecimalDigitCount(number);
         std::size_t end = first + 1;
         while (end < blocks.size() && end - first < kernels_.width &&
                blocks[end].text.size() == blocks[first].text.size() &&
-               DigitCount(firstNumber + end) == digits) {
+               DecimalDigitCount(firstNumber + end) == digits) {
             ++end;
         }
         // A full set of lanes that would end inside a run of ten block numbers ends before it

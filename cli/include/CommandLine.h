@@ -25,7 +25,7 @@ struct CommandLine {
     bool quiet = false;
     std::optional<std::string> passwordFile;
     std::optional<int> passwordDescriptor;
-    std::optional<unsigned> threads; // none: one per hardware thread but one
+    std::optional<unsigned> threads; // none: DefaultThreads, at most ten
     // The two-name form.
     std::string input;  // "-" is standard input
     std::string output; // "-" is standard output

@@ -7,6 +7,8 @@
 #include "DefaultPassword.h"
 #include "FileError.h"
 #include "OutputRules.h"
+#include "ProgressPercent.h"
+#include "RunOutcome.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,13 +18,11 @@
 
 namespace kalvero {
 
-// Complete: every byte read was written. Incomplete: a write accepted fewer bytes than it was
-// given (a full disk); the output is shorter than the input and must not pass for a success.
-enum class RunOutcome { Complete, Incomplete };
+// A run's default thread count: a worker for each processor this process may use but one,
+// which the calling thread keeps for reading and writing, and at most ten.
+inline constexpr unsigned DefaultThreads = 0;
 
-inline constexpr unsigned AllHardwareThreads = 0;
-
-// The threads a run with `threads` (AllHardwareThreads or a count) codes on.
+// The threads a run with `threads` (DefaultThreads or a count) codes on.
 unsigned ThreadCount(unsigned threads);
 
 class FileSystem; // the byte-file access layer; tests pass one that injects faults
@@ -62,21 +62,19 @@ class BlockFileCodec {
     // A regular input that was not read to exactly its length at opening, or whose length or
     // times of change differ from then after the last read, fails the run with
     // FileError(Changed) before the output is kept.
-    // The blocks are coded on `threads` threads (AllHardwareThreads: one per hardware thread
-    // but one, which the calling thread keeps for reading and writing, and at most ten; 1: on
-    // the calling thread).
+    // The blocks are coded on `threads` threads (see DefaultThreads; 1: on the calling
+    // thread).
     // Whatever their number, the observer hears on the calling thread exactly the reports, in the
     // same order, that one thread gives, the files are read and written in order, and a failure at
     // a block leaves the output one thread would leave.
     [[nodiscard]] RunOutcome RunBlocks(Direction direction, const ByteString& password,
-                                       CodecObserver& observer,
-                                       unsigned threads = AllHardwareThreads);
+                                       CodecObserver& observer, unsigned threads = DefaultThreads);
     // RunBlocks for a change of password: each block decoded under `oldPassword` and the plain
     // block encoded under `newPassword` at once, in memory, so that the plain text never
     // reaches the output (each empty password replaced by the default one).
     [[nodiscard]] RunOutcome ChangePassword(const ByteString& oldPassword,
                                             const ByteString& newPassword, CodecObserver& observer,
-                                            unsigned threads = AllHardwareThreads);
+                                            unsigned threads = DefaultThreads);
     // Whether the output last created or adopted is written where it is (standard output, a
     // device, a FIFO), so that a failed run leaves there what it wrote; else
     // it was a new file put in place only at the end. Still answers once the run has ended.
@@ -97,9 +95,5 @@ class BlockFileCodec {
     struct RunState;
     std::unique_ptr<RunState> state_;
 };
-
-// The integer part of 100 × runningTotal ÷ fileSize, within 0..100, free of overflow for every
-// 64-bit size; an empty file counts as read in full, an unknown size (negative) as 0.
-int ProgressPercent(std::int64_t runningTotal, std::int64_t fileSize);
 
 } // namespace kalvero

@@ -131,7 +131,7 @@ void ExpectSameRun(const RunRecord& threaded, const RunRecord& single, unsigned 
     EXPECT_EQ(threaded.transfersAfterFault, 0) << threads;
 }
 
-constexpr unsigned threadCounts[] = {2, 5, AllHardwareThreads};
+constexpr unsigned threadCounts[] = {2, 5, DefaultThreads};
 
 // ---- Fault-free runs of every size that matters ---------------------------------------------
 
@@ -166,7 +166,7 @@ TEST(ThreadedShortReads, GiveTheOutputAndReportsOfWholeReads) {
     WriteBytes(folder.File("input"), PatternBytes(many, 24));
     const RunRecord whole = RunFile(folder, Direction::Encode, 1);
     ASSERT_EQ(whole.outcome, RunOutcome::Complete);
-    for (const unsigned threads : {1u, 2u, AllHardwareThreads}) {
+    for (const unsigned threads : {1u, 2u, DefaultThreads}) {
         ExpectSameRun(RunFile(folder, Direction::Encode, threads,
                               [](FaultyFileSystem& files) { files.ReadAtMost(3 * B + B / 2); }),
                       whole, threads);
@@ -260,7 +260,7 @@ TEST_P(ThreadedFaults, EndTheRunAsOneThreadDoesAtTheSameBlock) {
     EXPECT_EQ(single.reports, ReportsUntil(faultFree.reports, stop, c.block));
     EXPECT_EQ(single.transfersAfterFault, 0);
 
-    for (const unsigned threads : {3u, AllHardwareThreads}) {
+    for (const unsigned threads : {3u, DefaultThreads}) {
         ExpectSameRun(RunFile(folder, Direction::Encode, threads, inject), single, threads);
     }
 }
