@@ -1,0 +1,72 @@
+# The file manager entries: "Open with" offers the program for any file and is the default for
+# none; Dolphin's service menu and the Nemo and Caja actions start a run with the file chosen.
+# Read with GLib's key-file parser, which Nemo and Caja themselves read them with.
+import sys
+
+try:
+    from gi.repository import GLib
+except ImportError:
+    print("SKIP: GLib's Python bindings are not installed")
+    sys.exit(77)
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def load(path):
+    keys = GLib.KeyFile()
+    keys.load_from_file(path, GLib.KeyFileFlags.KEEP_TRANSLATIONS)
+    return keys
+
+
+def value(keys, group, key, locale=None):
+    try:
+        if locale:
+            return keys.get_locale_string(group, key, locale)
+        return keys.get_string(group, key)
+    except GLib.Error:
+        return None
+
+
+entry, service_menu, nemo_encode, nemo_decode, caja_encode, caja_decode = sys.argv[1:7]
+GERMAN = {"encode": "Mit Kalvero 2000 codieren", "decode": "Mit Kalvero 2000 decodieren"}
+
+keys = load(entry)
+check(value(keys, "Desktop Entry", "Exec") == "kalvero %f", "the menu entry opens one file")
+check(value(keys, "Desktop Entry", "MimeType") is None,
+      "the menu entry claims no type, so it is the default program for none")
+
+keys = load(service_menu)
+check(value(keys, "Desktop Entry", "Type") == "Service", "the service menu is a service")
+check(value(keys, "Desktop Entry", "MimeType") == "all/allfiles;",
+      "the service menu is offered for every file, no folder")
+check(value(keys, "Desktop Entry", "Actions") == "encode;decode;", "both runs in the service menu")
+for kind in ("encode", "decode"):
+    group = "Desktop Action " + kind
+    check(value(keys, group, "Name", "de") == GERMAN[kind], "service menu names " + kind)
+    check(value(keys, group, "Exec") == "kalvero --%s %%f" % kind, "service menu runs " + kind)
+
+for kind, path in (("encode", nemo_encode), ("decode", nemo_decode)):
+    keys = load(path)
+    group = "Nemo Action"
+    check(value(keys, group, "Name", "de") == GERMAN[kind], "Nemo names " + kind)
+    check(value(keys, group, "Exec") == "kalvero --%s %%F" % kind, "Nemo runs " + kind)
+    check(value(keys, group, "Selection") == "s", "Nemo offers it for one file at a time")
+    check(value(keys, group, "Extensions") == "nodirs;", "Nemo offers it for every file")
+
+for kind, path in (("encode", caja_encode), ("decode", caja_decode)):
+    keys = load(path)
+    check(value(keys, "Desktop Entry", "Type") == "Action", "Caja's file is an action")
+    check(value(keys, "Desktop Entry", "Name", "de") == GERMAN[kind], "Caja names " + kind)
+    profile = "X-Action-Profile " + value(keys, "Desktop Entry", "Profiles").rstrip(";")
+    check(value(keys, profile, "Exec") == "kalvero --%s %%f" % kind, "Caja runs " + kind)
+    check(value(keys, profile, "MimeTypes") == "all/allfiles;", "Caja offers it for every file")
+    check(value(keys, profile, "SelectionCount") == "=1", "Caja offers it for one file")
+
+print("%d failed" % len(failures))
+sys.exit(1 if failures else 0)
