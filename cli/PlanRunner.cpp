@@ -4,7 +4,6 @@
 #include "ErrorText.h"
 #include "FileDescriptor.h"
 #include "FileError.h"
-#include "FileSystem.h"
 #include "FolderSync.h"
 #include "KalveroCli.h"
 #include "Messages.h"
