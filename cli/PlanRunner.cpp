@@ -15,6 +15,7 @@
 #include "SameFile.h"
 #include "SecretMemory.h"
 #include "SignalCleanup.h"
+#include "SignalsHeld.h"
 #include "Terminal.h"
 #include "TreeEntry.h"
 #include "VisibleText.h"
@@ -482,6 +483,62 @@ class Walk {
     std::vector<Folder> folders_;
 };
 
+// How far a run over several files got, kept where a signal's handler can say it: the files
+// coded so far and the one in hand.
+class RunReport {
+  public:
+    RunReport(const CommandLine& line, SignalCleanup& cleanup)
+        : line_(line), cleanup_(cleanup),
+          nothingYet_("kalvero-cli: Abgebrochen; noch keine Datei ist " + Coded() + ".\n") {
+        cleanup_.SetRunReport(finished_, nullptr, nothingYet_);
+    }
+    ~RunReport() { cleanup_.ForgetRunReport(); }
+    RunReport(const RunReport&) = delete;
+    RunReport& operator=(const RunReport&) = delete;
+
+    // `run` is about to be coded.
+    void Begin(const FileRun& run) {
+        FileInHand file;
+        file.folder = run.outputFolder >= 0 ? run.outputFolder : AT_FDCWD;
+        file.name = run.outputFolder >= 0 ? run.outputName : run.output;
+        file.followLinks = run.outputFolder < 0;
+        struct stat there {};
+        file.existed = ::fstatat(file.folder, file.name.c_str(), &there,
+                                 file.followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+        file.device = there.st_dev;
+        file.inode = there.st_ino;
+        file.doneLine = "kalvero-cli: " + Quoted(run.input) + " ist " + Coded() + ".\n";
+        file.interruptedLine = "kalvero-cli: Unterbrochen bei " + Quoted(run.input) + "; " +
+                               (line_.inPlace  ? std::string("die Datei bleibt unverändert.")
+                                : file.existed ? Quoted(run.output) + " bleibt unverändert."
+                                               : Quoted(run.output) + " ist nicht entstanden.") +
+                               "\n";
+        const SignalsHeld held;
+        inHand_ = std::move(file);
+        cleanup_.SetRunReport(finished_, &inHand_, nothingYet_);
+    }
+
+    // The file begun last is over: coded, or not.
+    void End(bool coded) {
+        const SignalsHeld held;
+        if (coded) {
+            finished_ += inHand_.doneLine;
+        }
+        cleanup_.SetRunReport(finished_, nullptr, nothingYet_);
+    }
+
+  private:
+    std::string Coded() const {
+        return line_.direction == Direction::Encode ? "verschlüsselt" : "entschlüsselt";
+    }
+
+    const CommandLine& line_;
+    SignalCleanup& cleanup_;
+    const std::string nothingYet_;
+    std::string finished_;
+    FileInHand inHand_;
+};
+
 std::string Summary(Direction direction, int done, int skipped, int failed) {
     std::string text = std::to_string(done) + (done == 1 ? " Datei " : " Dateien ") +
                        (direction == Direction::Encode ? "verschlüsselt" : "entschlüsselt");
@@ -534,8 +591,12 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
     int number = 0;
     std::int64_t before = 0;
     std::optional<Walk> walk;
+    std::optional<RunReport> report;
     if (plan.severalFiles) {
         walk.emplace(line, progress);
+        if (!line.quiet) {
+            report.emplace(line, cleanup);
+        }
     }
     for (std::size_t index = 0; index < plan.steps.size(); ++index) {
         const PlannedStep& step = plan.steps[index];
@@ -582,8 +643,14 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
             run.inputFile = std::move(*input);
             std::tie(run.outputFolder, run.outputName) = walk->OutputPlace(step);
         }
+        if (report) {
+            report->Begin(run);
+        }
         status = CodeFile(run, *password, progress, cleanup);
         ++(status == ExitDone ? tally.done : tally.failed);
+        if (report) {
+            report->End(status == ExitDone);
+        }
     }
     if (walk) {
         tally.failed += walk->Finish();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalvero {
@@ -31,6 +32,12 @@ struct Registrations {
     volatile sig_atomic_t hasTerminal;
     volatile sig_atomic_t progressLineShown;
     volatile sig_atomic_t progressLineBlanks; // 0: cleared by an escape sequence
+    volatile sig_atomic_t hasRunReport;
+    const char* finished;
+    std::size_t finishedSize;
+    const FileInHand* inHand;
+    const char* nothingYet;
+    std::size_t nothingYetSize;
     bool installed;
     int handled[mostHandled];
     std::size_t handledCount;
@@ -60,6 +67,44 @@ sigset_t HandledSet() {
 }
 
 // Only async-signal-safe calls from here on.
+void WriteAll(const char* text, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(STDERR_FILENO, text, size);
+        if (written <= 0) {
+            return; // a closed or broken standard error: nothing more can be said
+        }
+        text += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void WriteAll(const std::string& text) {
+    WriteAll(text.data(), text.size());
+}
+
+// Whether the output of the file in hand has taken its place: its name leads elsewhere than
+// before.
+bool InPlace(const FileInHand& file) {
+    struct stat now {};
+    if (fstatat(file.folder, file.name.c_str(), &now, file.followLinks ? 0 : AT_SYMLINK_NOFOLLOW) !=
+        0) {
+        return false;
+    }
+    return !file.existed || now.st_dev != file.device || now.st_ino != file.inode;
+}
+
+void SayHowFarTheRunGot() {
+    const FileInHand* const file = registrations.inHand;
+    const bool done = file != nullptr && InPlace(*file);
+    if (registrations.finishedSize == 0 && !done) {
+        WriteAll(registrations.nothingYet, registrations.nothingYetSize);
+    }
+    WriteAll(registrations.finished, registrations.finishedSize);
+    if (file != nullptr) {
+        WriteAll(done ? file->doneLine : file->interruptedLine);
+    }
+}
+
 extern "C" void CleanUpAndDie(int signal) {
     if (registrations.hasTerminal) {
         tcsetattr(registrations.terminal, TCSAFLUSH, &registrations.savedTerminal);
@@ -81,6 +126,9 @@ extern "C" void CleanUpAndDie(int signal) {
         [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, clearLine, 4);
     } else if (registrations.hasTerminal) {
         [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, "\n", 1);
+    }
+    if (registrations.hasRunReport) {
+        SayHowFarTheRunGot();
     }
     // SA_RESETHAND has put back the default action; it takes effect when this handler returns.
     raise(signal);
@@ -144,6 +192,21 @@ void SignalCleanup::SetProgressLineShown(bool shown, std::size_t blanks) {
     registrations.progressLineBlanks =
         static_cast<sig_atomic_t>(std::min<std::size_t>(blanks, 4096));
     registrations.progressLineShown = shown ? 1 : 0;
+}
+
+void SignalCleanup::SetRunReport(std::string_view finished, const FileInHand* inHand,
+                                 std::string_view nothingYet) {
+    const SignalsHeld held;
+    registrations.finished = finished.data();
+    registrations.finishedSize = finished.size();
+    registrations.inHand = inHand;
+    registrations.nothingYet = nothingYet.data();
+    registrations.nothingYetSize = nothingYet.size();
+    registrations.hasRunReport = 1;
+}
+
+void SignalCleanup::ForgetRunReport() {
+    registrations.hasRunReport = 0;
 }
 
 } // namespace kalvero

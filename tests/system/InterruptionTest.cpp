@@ -159,3 +159,72 @@ TEST_F(InterruptionTest, AnyDeadlySignalLeavesTheOldOutputWholeAndNothingElse) {
 
 } // namespace
 } // namespace kalvero
+
+namespace kalvero {
+namespace {
+
+// Coded files carry no mark: after a signal in a run over several files, the lines on standard
+// error are the only way to tell which files are coded.
+TEST(SeveralFilesInterruptionTest, SaysWhichFilesAreCodedAndWhichOneIsLeftAsItWas) {
+    struct Form {
+        const char* name;
+        bool inPlace;
+    };
+    for (const Form form : {Form{"in place", true}, Form{"to a folder", false}}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string name = std::string(form.name) + " " + strsignal(signal);
+            bool caught = false;
+            // A busy machine may let a short file go by before it is caught: a longer one then.
+            for (std::int64_t blocks = 8; blocks <= 8 * 8 * 8 * 8 && !caught; blocks *= 8) {
+                ScratchFolder folder;
+                const std::string in = folder.File("in");
+                const std::string out = folder.File("out");
+                std::filesystem::create_directories(in);
+                std::filesystem::create_directories(out);
+                WriteBytes(folder.File("pw"), ToByteString("geheim\n"));
+                const ByteString small = PatternBytes(100, 1);
+                const ByteString big = PatternBytes(static_cast<std::size_t>(blocks * B), 2);
+                WriteBytes(in + "/a", small);
+                WriteBytes(in + "/b", big);
+                WriteBytes(in + "/c", small);
+                std::vector<std::string> arguments = {"encode", "--password-file",
+                                                      folder.File("pw"), "-r"};
+                if (form.inPlace) {
+                    arguments.push_back("--in-place");
+                } else {
+                    arguments.insert(arguments.end(), {"-o", out});
+                }
+                arguments.push_back(in);
+                CliRun run(arguments);
+                caught = run.StopAfterReading(in + "/b", B).has_value();
+                run.Signal(signal);
+                run.Continue();
+                const CliOutcome outcome = run.Wait();
+                if (!caught) {
+                    continue;
+                }
+                EXPECT_EQ(outcome.signal, signal) << name << ": " << outcome.err;
+                const std::string interrupted =
+                    form.inPlace ? "kalvero-cli: Unterbrochen bei „" + in +
+                                       "/b“; die Datei bleibt unverändert.\n"
+                                 : "kalvero-cli: Unterbrochen bei „" + in + "/b“; „" + out +
+                                       "/in/b“ ist nicht entstanden.\n";
+                EXPECT_EQ(outcome.err,
+                          "kalvero-cli: „" + in + "/a“ ist verschlüsselt.\n" + interrupted)
+                    << name;
+                EXPECT_EQ(ReadBytes(in + "/b"), big) << name;
+                EXPECT_EQ(ReadBytes(in + "/c"), small) << name;
+                if (form.inPlace) {
+                    EXPECT_NE(ReadBytes(in + "/a"), small) << name;
+                } else {
+                    EXPECT_TRUE(std::filesystem::exists(out + "/in/a")) << name;
+                    EXPECT_FALSE(std::filesystem::exists(out + "/in/b")) << name;
+                }
+            }
+            EXPECT_TRUE(caught) << name << ": the run always ended before the signal";
+        }
+    }
+}
+
+} // namespace
+} // namespace kalvero
