@@ -38,20 +38,12 @@ std::optional<bool> YesOrNo(const std::string& answer) {
 }
 
 std::optional<Terminal> Terminal::Open() {
-    const int descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
+    FileDescriptor terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!terminal.IsOpen()) {
         return std::nullopt;
     }
-    return Terminal(descriptor);
+    return Terminal(std::move(terminal));
 }
-
-Terminal::~Terminal() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
-
-Terminal::Terminal(Terminal&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 bool WriteAllOrGiveUp(int descriptor, const std::string& text) {
     std::size_t done = 0;
@@ -69,14 +61,14 @@ bool WriteAllOrGiveUp(int descriptor, const std::string& text) {
 }
 
 void Terminal::Show(const std::string& text) {
-    WriteAllOrGiveUp(descriptor_, text); // a terminal that takes no prompt still answers
+    WriteAllOrGiveUp(terminal_.Get(), text); // a terminal that takes no prompt still answers
 }
 
 std::optional<std::string> Terminal::ReadLine() {
     std::string line;
     for (;;) {
         char c = 0;
-        const ssize_t n = ::read(descriptor_, &c, 1);
+        const ssize_t n = ::read(terminal_.Get(), &c, 1);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -99,7 +91,7 @@ std::optional<std::string> Terminal::ReadCharacters(std::size_t longest, const t
     bool tooLong = false;
     for (;;) {
         char c = 0;
-        const ssize_t n = ::read(descriptor_, &c, 1);
+        const ssize_t n = ::read(terminal_.Get(), &c, 1);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -134,22 +126,22 @@ std::optional<std::string> Terminal::ReadCharacters(std::size_t longest, const t
 std::optional<std::string> Terminal::ReadHidden(const std::string& prompt, std::size_t longest,
                                                 SignalCleanup& cleanup) {
     termios saved{};
-    if (::tcgetattr(descriptor_, &saved) != 0) {
+    if (::tcgetattr(terminal_.Get(), &saved) != 0) {
         Show(prompt);
         return ReadLine();
     }
-    cleanup.RegisterTerminal(descriptor_, saved);
+    cleanup.RegisterTerminal(terminal_.Get(), saved);
     // Without the canonical mode the terminal keeps no line of its own, whose length it limits;
     // the signal characters still work.
     termios hidden = saved;
     hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
     hidden.c_cc[VMIN] = 1;
     hidden.c_cc[VTIME] = 0;
-    ::tcsetattr(descriptor_, TCSAFLUSH, &hidden);
+    ::tcsetattr(terminal_.Get(), TCSAFLUSH, &hidden);
     Show(prompt);
     std::optional<std::string> line = ReadCharacters(longest, saved);
     Show("\n");
-    ::tcsetattr(descriptor_, TCSAFLUSH, &saved);
+    ::tcsetattr(terminal_.Get(), TCSAFLUSH, &saved);
     cleanup.ForgetTerminal();
     return line;
 }

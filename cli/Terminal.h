@@ -2,11 +2,13 @@
 // standard streams, which may carry the data.
 #pragma once
 
+#include "FileDescriptor.h"
 #include "SignalCleanup.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kalvero {
 
@@ -22,8 +24,7 @@ class Terminal {
   public:
     // nullopt when the process has no controlling terminal.
     static std::optional<Terminal> Open();
-    ~Terminal();
-    Terminal(Terminal&& other) noexcept;
+    Terminal(Terminal&& other) noexcept = default;
     Terminal& operator=(Terminal&&) = delete;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -39,12 +40,12 @@ class Terminal {
     bool AskYesOrNo(const std::string& question);
 
   private:
-    explicit Terminal(int descriptor) : descriptor_(descriptor) {}
+    explicit Terminal(FileDescriptor descriptor) : terminal_(std::move(descriptor)) {}
     void Show(const std::string& text);
     std::optional<std::string> ReadLine();
     std::optional<std::string> ReadCharacters(std::size_t longest, const termios& settings);
 
-    int descriptor_;
+    FileDescriptor terminal_;
 };
 
 } // namespace kalvero
