@@ -19,6 +19,8 @@ enum : int {
     passwordDescriptorOption,
     threadsOption,
     inPlaceOption,
+    newPasswordFileOption,
+    newPasswordDescriptorOption,
 };
 
 // ':' first: a missing value returns ':'. Before it, '+': stop at the first word that is no
@@ -37,6 +39,8 @@ constexpr option longOptions[] = {
     {"in-place", no_argument, nullptr, inPlaceOption},
     {"password-file", required_argument, nullptr, passwordFileOption},
     {"password-fd", required_argument, nullptr, passwordDescriptorOption},
+    {"new-password-file", required_argument, nullptr, newPasswordFileOption},
+    {"new-password-fd", required_argument, nullptr, newPasswordDescriptorOption},
     {"threads", required_argument, nullptr, threadsOption},
     {nullptr, 0, nullptr, 0},
 };
@@ -80,12 +84,12 @@ std::string RefusedOption(int value, const std::string& spelled) {
     return "Unbekannte Option " + Quoted(spelled) + ".";
 }
 
-int ParseDescriptor(const std::string& text) {
+int ParseDescriptor(const std::string& option, const std::string& text) {
     int value = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 0) {
-        throw UsageError("--password-fd erwartet eine Dateideskriptor-Nummer, nicht " +
-                         Quoted(text) + ".");
+        throw UsageError(option + " erwartet eine Dateideskriptor-Nummer, nicht " + Quoted(text) +
+                         ".");
     }
     return value;
 }
@@ -101,15 +105,32 @@ unsigned ParseThreads(const std::string& text) {
     return value;
 }
 
-Direction ParseCommand(const std::string& command) {
+void ParseCommand(CommandLine& line, const std::string& command) {
     if (command == "encode") {
-        return Direction::Encode;
+        line.direction = Direction::Encode;
+    } else if (command == "decode") {
+        line.direction = Direction::Decode;
+    } else if (command == "rekey") {
+        // Always in place: the plain text is never written anywhere.
+        line.rekey = true;
+        if (line.outputFolder) {
+            throw UsageError("rekey ersetzt jede DATEI an ihrem Platz; -o gibt es dafür nicht.");
+        }
+        line.inPlace = true;
+    } else {
+        throw UsageError("Unbekannter Befehl " + Quoted(command) +
+                         ": erwartet wird „encode“, „decode“ oder „rekey“.");
     }
-    if (command == "decode") {
-        return Direction::Decode;
+    if (!line.rekey && (line.newPasswordFile || line.newPasswordDescriptor)) {
+        throw UsageError("--new-password-file und --new-password-fd gibt es nur für rekey.");
     }
-    throw UsageError("Unbekannter Befehl " + Quoted(command) +
-                     ": erwartet wird „encode“ oder „decode“.");
+    if (line.newPasswordFile && line.newPasswordDescriptor) {
+        throw UsageError("--new-password-file und --new-password-fd schließen einander aus.");
+    }
+    if (line.passwordDescriptor && line.passwordDescriptor == line.newPasswordDescriptor) {
+        throw UsageError("Das alte und das neue Passwort kämen beide aus Dateideskriptor " +
+                         std::to_string(*line.passwordDescriptor) + ".");
+    }
 }
 
 void CheckFileNames(CommandLine& line, std::vector<std::string> names) {
@@ -134,8 +155,9 @@ void CheckFileNames(CommandLine& line, std::vector<std::string> names) {
         return;
     }
     if (names.empty()) {
-        throw UsageError(line.inPlace ? "Es fehlen die Dateien für --in-place."
-                                      : "Es fehlen die Eingaben für -o.");
+        throw UsageError(line.rekey     ? "Es fehlen die Dateien für rekey."
+                         : line.inPlace ? "Es fehlen die Dateien für --in-place."
+                                        : "Es fehlen die Eingaben für -o.");
     }
     if (line.outputFolder && line.outputFolder->empty()) {
         throw UsageError("-o erwartet einen Ordner.");
@@ -143,7 +165,9 @@ void CheckFileNames(CommandLine& line, std::vector<std::string> names) {
     for (const std::string& name : names) {
         if (name == "-" || name.empty()) {
             throw UsageError(Quoted(name) + " geht nur in der Form EINGABE AUSGABE, nicht mit " +
-                             (line.inPlace ? "--in-place." : "-o."));
+                             (line.rekey     ? "rekey."
+                              : line.inPlace ? "--in-place."
+                                             : "-o."));
         }
     }
     line.inputs = std::move(names);
@@ -214,7 +238,13 @@ OptionPass TakeOptions(CommandLine& line, std::span<const std::string> arguments
             line.passwordFile = optarg;
             break;
         case passwordDescriptorOption:
-            line.passwordDescriptor = ParseDescriptor(optarg);
+            line.passwordDescriptor = ParseDescriptor("--password-fd", optarg);
+            break;
+        case newPasswordFileOption:
+            line.newPasswordFile = optarg;
+            break;
+        case newPasswordDescriptorOption:
+            line.newPasswordDescriptor = ParseDescriptor("--new-password-fd", optarg);
             break;
         case threadsOption:
             line.threads = ParseThreads(optarg);
@@ -240,7 +270,7 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
         return line;
     }
     if (before.words.empty()) {
-        throw UsageError("Es fehlt der Befehl: „encode“ oder „decode“.");
+        throw UsageError("Es fehlt der Befehl: „encode“, „decode“ oder „rekey“.");
     }
     std::vector<std::string> names;
     if (before.ended) {
@@ -251,7 +281,7 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
             return line;
         }
     }
-    line.direction = ParseCommand(before.words.front());
+    ParseCommand(line, before.words.front());
     if (line.passwordFile && line.passwordDescriptor) {
         throw UsageError("--password-file und --password-fd schließen einander aus.");
     }
@@ -263,6 +293,7 @@ std::string HelpText() {
     return R"(Aufruf: kalvero-cli encode|decode [OPTIONEN] EINGABE AUSGABE
        kalvero-cli encode|decode [OPTIONEN] -o ORDNER EINGABE...
        kalvero-cli encode|decode [OPTIONEN] --in-place DATEI...
+       kalvero-cli rekey [OPTIONEN] DATEI...
 
 Verschlüsselt (encode) oder entschlüsselt (decode) die Datei EINGABE unter einem
 Passwort und schreibt das Ergebnis nach AUSGABE. Die Ausgabe ist genau so lang wie
@@ -272,6 +303,9 @@ Standardausgabe (verschlüsselt nie auf ein Terminal, entschlüsselt auch dorthi
 Mit -o wird jede EINGABE nach ORDNER/<ihr Dateiname> codiert, mit --in-place jede
 DATEI durch ihre codierte Fassung ersetzt; ein Fehler bei einer Datei hält die
 übrigen nicht auf.
+rekey: Passwort wechseln. Jede DATEI wird unter dem alten Passwort entschlüsselt
+und sofort unter dem neuen verschlüsselt, Block für Block im Speicher, und wie mit
+--in-place ersetzt; der Klartext kommt nie auf den Datenträger.
 
 Was das Verfahren schützt: Es stammt von 1998, hat keine Prüfsumme und bemerkt ein
 falsches Passwort nicht. Wer von zwei gleich langen Dateien unter demselben Passwort
@@ -279,13 +313,17 @@ eine kennt, kann die andere lesen. Es hält Dateien vor neugierigen Blicken
 verborgen, nicht vor einem Angreifer.
 
 Das Passwort steht nie auf der Befehlszeile. Ohne eine der beiden Optionen unten
-wird es am Terminal abgefragt, einmal für alle Dateien (beim Verschlüsseln zweimal).
-Ein leeres Passwort wird durch das voreingestellte ersetzt.
+wird es am Terminal abgefragt, einmal für alle Dateien (beim Verschlüsseln zweimal;
+bei rekey das alte einmal, das neue zweimal). Ein leeres Passwort wird durch das
+eingebaute Standardpasswort ersetzt; das wird dann gemeldet.
 
 Optionen:
   --password-file DATEI  das Passwort ist die erste Zeile der DATEI (UTF-8, ohne
                          Zeilenende; Leerzeichen gehören dazu)
   --password-fd N        ebenso, gelesen aus dem offenen Dateideskriptor N
+  --new-password-file DATEI
+                         bei rekey das neue Passwort, wie bei --password-file
+  --new-password-fd N    ebenso, gelesen aus dem offenen Dateideskriptor N
   -o, --output-folder ORDNER
                          jede EINGABE nach ORDNER codieren (der Ordner muss bestehen)
   --in-place             jede DATEI durch ihre codierte Fassung ersetzen
@@ -293,7 +331,8 @@ Optionen:
                          mit -o entsteht ORDNER/<Ordnername>/… (symbolische
                          Verknüpfungen und Gerätedateien werden übersprungen)
   -f, --force            eine vorhandene Ausgabe ohne Nachfrage ersetzen
-  -q, --quiet            keine Fortschrittsanzeige
+  -q, --quiet            nur Fehler und Fragen: keine Fortschrittsanzeige, keine
+                         Hinweise, keine Zusammenfassung
   --threads N            die Blöcke auf N Threads codieren (1 bis 1024; ohne die
                          Option auf einem weniger, als das Programm
                          Prozessoren nutzen darf, einer liest und schreibt;

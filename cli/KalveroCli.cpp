@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
+#include <utility>
 
 namespace kalvero {
 
@@ -55,10 +56,14 @@ int RunKalveroCli(std::span<const std::string> arguments) {
         return refuseLine(error);
     }
     // A descriptor the caller forgot to open is a wrong call, found before any question.
-    if (line.passwordDescriptor && ::fcntl(*line.passwordDescriptor, F_GETFD) < 0) {
-        return refuseLine(UsageError(
-            "--password-fd " + std::to_string(*line.passwordDescriptor) + ": Dateideskriptor " +
-            std::to_string(*line.passwordDescriptor) + " ist nicht geöffnet."));
+    for (const auto& [option, descriptor] :
+         {std::pair{"--password-fd", line.passwordDescriptor},
+          std::pair{"--new-password-fd", line.newPasswordDescriptor}}) {
+        if (descriptor && ::fcntl(*descriptor, F_GETFD) < 0) {
+            return refuseLine(UsageError(std::string(option) + " " + std::to_string(*descriptor) +
+                                         ": Dateideskriptor " + std::to_string(*descriptor) +
+                                         " ist nicht geöffnet."));
+        }
     }
     switch (line.action) {
     case CommandLine::Action::Help:

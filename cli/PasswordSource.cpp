@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kalvero {
 
@@ -58,7 +59,8 @@ std::string FirstLine(const PasswordFile& file) {
     return line;
 }
 
-std::string AskOnTerminal(Direction direction, SignalCleanup& cleanup) {
+// Asked with `prompt`, and again with `again` unless that is null.
+std::string AskOnTerminal(const char* prompt, const char* again, SignalCleanup& cleanup) {
     std::optional<Terminal> terminal = Terminal::Open();
     if (!terminal) {
         throw PasswordRefused("Kein Terminal für die Passwortabfrage: bitte --password-file "
@@ -73,13 +75,13 @@ std::string AskOnTerminal(Direction direction, SignalCleanup& cleanup) {
         }
         return typed;
     };
-    std::optional<std::string> first = ask("Passwort: ");
+    std::optional<std::string> first = ask(prompt);
     if (!first) {
         throw PasswordRefused("Kein Passwort eingegeben.");
     }
     const WipedAtExit wipedFirst(*first);
-    if (direction == Direction::Encode) {
-        std::optional<std::string> second = ask("Passwort wiederholen: ");
+    if (again != nullptr) {
+        std::optional<std::string> second = ask(again);
         const bool same = second == first;
         if (second) {
             Wipe(*second);
@@ -120,24 +122,47 @@ std::string PasswordFromFile(const CommandLine& line, PasswordFile file) {
     return password;
 }
 
+// The first line of `file` or of `descriptor`, whichever is given.
+std::optional<std::string> PasswordGiven(const CommandLine& line,
+                                         const std::optional<std::string>& path,
+                                         const std::optional<int>& descriptor) {
+    if (path) {
+        FileDescriptor file(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file.IsOpen()) {
+            throw FileError(FileOperation::Open, *path, errno);
+        }
+        return PasswordFromFile(line, {std::move(file), *path});
+    }
+    if (descriptor) {
+        // The descriptor was handed to this process for the password alone.
+        return PasswordFromFile(line,
+                                {FileDescriptor(*descriptor),
+                                 NotAFileName("Dateideskriptor " + std::to_string(*descriptor))});
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string ObtainPassword(const CommandLine& line, SignalCleanup& cleanup) {
-    if (line.passwordFile) {
-        FileDescriptor file(::open(line.passwordFile->c_str(), O_RDONLY | O_CLOEXEC));
-        if (!file.IsOpen()) {
-            throw FileError(FileOperation::Open, *line.passwordFile, errno);
-        }
-        return PasswordFromFile(line, {std::move(file), *line.passwordFile});
+    if (std::optional<std::string> given =
+            PasswordGiven(line, line.passwordFile, line.passwordDescriptor)) {
+        return std::move(*given);
     }
-    if (line.passwordDescriptor) {
-        // The descriptor was handed to this process for the password alone.
-        const int descriptor = *line.passwordDescriptor;
-        return PasswordFromFile(line,
-                                {FileDescriptor(descriptor),
-                                 NotAFileName("Dateideskriptor " + std::to_string(descriptor))});
+    if (line.rekey) {
+        return AskOnTerminal("Altes Passwort: ", nullptr, cleanup);
     }
-    return AskOnTerminal(line.direction, cleanup);
+    return AskOnTerminal(
+        "Passwort: ", line.direction == Direction::Encode ? "Passwort wiederholen: " : nullptr,
+        cleanup);
+}
+
+std::string ObtainNewPassword(const CommandLine& line, SignalCleanup& cleanup) {
+    if (std::optional<std::string> given =
+            PasswordGiven(line, line.newPasswordFile, line.newPasswordDescriptor)) {
+        return std::move(*given);
+    }
+    return AskOnTerminal("Neues Passwort: ", "Neues Passwort wiederholen: ", cleanup);
 }
 
 } // namespace kalvero

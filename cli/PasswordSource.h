@@ -21,4 +21,8 @@ class PasswordRefused : public std::runtime_error {
 // encoding). Throws PasswordRefused (no terminal, a mismatch, a line too long) or FileError.
 std::string ObtainPassword(const CommandLine& line, SignalCleanup& cleanup);
 
+// For rekey, the new password alike: from --new-password-file or --new-password-fd, else typed
+// on the terminal twice. ObtainPassword then gives the old one, typed once.
+std::string ObtainNewPassword(const CommandLine& line, SignalCleanup& cleanup);
+
 } // namespace kalvero

@@ -45,15 +45,19 @@ void IgnoreWriteSignals() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// The run's password as its Windows-1252 bytes, asked or read once; nullopt after saying why
-// it was refused.
-std::optional<ByteString> RunPassword(const CommandLine& line, SignalCleanup& cleanup) {
+// The run's password (or for rekey with `fresh`, the new one) as its Windows-1252 bytes,
+// asked or read once; nullopt after saying why it was refused.
+std::optional<ByteString> RunPassword(const CommandLine& line, SignalCleanup& cleanup,
+                                      bool fresh = false) {
     try {
-        std::string password = ObtainPassword(line, cleanup);
+        std::string password =
+            fresh ? ObtainNewPassword(line, cleanup) : ObtainPassword(line, cleanup);
         const WipedAtExit wiped(password);
         if (password.empty() && !line.quiet) {
             // The file is then as good as open to anyone who knows the program.
-            Say("Das Passwort ist leer; es wird das eingebaute Standardpasswort verwendet.");
+            const char* which = !line.rekey ? "Das" : fresh ? "Das neue" : "Das alte";
+            Say(std::string(which) +
+                " Passwort ist leer; es wird das eingebaute Standardpasswort verwendet.");
         }
         return PasswordBytes(password);
     } catch (const PasswordRefused& error) {
@@ -171,6 +175,8 @@ struct FileRun {
     FileDescriptor inputFile;  // the input opened already; else it is opened by its name
     int outputFolder = -1;     // with outputName, the output's place, a link there not followed;
     std::string outputName;    // -1: the output is found by its name, links followed
+    // rekey: each block decoded under the run's password is encoded under this one.
+    const ByteString* newPassword = nullptr;
 };
 
 // A decode under a wrong password looks like random bytes; the format cannot tell, so this only
@@ -226,8 +232,11 @@ int CodeFile(FileRun& run, const ByteString& password, ProgressLine& progress,
 
         // A new file of our own is flushed to the disk before it is kept.
         progress.BeginFile(codec.FileSize(), !codec.OutputWrittenDirectly());
-        const RunOutcome outcome = codec.RunBlocks(run.direction, password, progress,
-                                                   UsefulThreads(run.threads, codec.FileSize()));
+        const unsigned threads = UsefulThreads(run.threads, codec.FileSize());
+        const RunOutcome outcome =
+            run.newPassword != nullptr
+                ? codec.ChangePassword(password, *run.newPassword, progress, threads)
+                : codec.RunBlocks(run.direction, password, progress, threads);
         progress.EndFile();
         if (outcome == RunOutcome::Incomplete) {
             progress.Clear();
@@ -483,6 +492,13 @@ class Walk {
     std::vector<Folder> folders_;
 };
 
+// What a file has become once coded: "verschlüsselt", "entschlüsselt", "umgeschlüsselt".
+std::string DoneAs(const CommandLine& line) {
+    return line.rekey                            ? "umgeschlüsselt"
+           : line.direction == Direction::Encode ? "verschlüsselt"
+                                                 : "entschlüsselt";
+}
+
 // How far a run over several files got, kept where a signal's handler can say it: the files
 // coded so far and the one in hand.
 class RunReport {
@@ -528,9 +544,7 @@ class RunReport {
     }
 
   private:
-    std::string Coded() const {
-        return line_.direction == Direction::Encode ? "verschlüsselt" : "entschlüsselt";
-    }
+    std::string Coded() const { return DoneAs(line_); }
 
     const CommandLine& line_;
     SignalCleanup& cleanup_;
@@ -539,9 +553,8 @@ class RunReport {
     FileInHand inHand_;
 };
 
-std::string Summary(Direction direction, int done, int skipped, int failed) {
-    std::string text = std::to_string(done) + (done == 1 ? " Datei " : " Dateien ") +
-                       (direction == Direction::Encode ? "verschlüsselt" : "entschlüsselt");
+std::string Summary(const CommandLine& line, int done, int skipped, int failed) {
+    std::string text = std::to_string(done) + (done == 1 ? " Datei " : " Dateien ") + DoneAs(line);
     if (skipped > 0) {
         text += ", " + std::to_string(skipped) + " übersprungen";
     }
@@ -576,6 +589,15 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
         return std::nullopt;
     }
     const WipedAtExit wiped(*password);
+    std::optional<ByteString> newPassword;
+    if (line.rekey) {
+        newPassword = RunPassword(line, cleanup, true);
+        if (!newPassword) {
+            return std::nullopt;
+        }
+    }
+    ByteString noPassword;
+    const WipedAtExit wipedNew(newPassword ? *newPassword : noPassword);
     int files = 0;
     std::int64_t whole = 0; // unknown (-1) once a file's size is
     for (const PlannedStep& step : plan.steps) {
@@ -634,6 +656,7 @@ std::optional<int> RunSteps(const CommandLine& line, const FilePlan& plan,
             overwrite == Overwrite::Allowed ? ExistingOutput::Replace : ExistingOutput::Refuse;
         run.quiet = line.quiet;
         run.severalFiles = plan.severalFiles;
+        run.newPassword = newPassword ? &*newPassword : nullptr;
         if (walk) {
             std::optional<FileDescriptor> input = walk->OpenFile(step);
             if (!input) {
@@ -687,7 +710,7 @@ int RunPlan(const CommandLine& line, const FilePlan& plan) {
         return ExitUsage;
     }
     if (!line.quiet) {
-        Say(Summary(line.direction, tally.done, tally.skipped, tally.failed));
+        Say(Summary(line, tally.done, tally.skipped, tally.failed));
     }
     return tally.failed > 0 || tally.notOverwritten ? ExitFileError : ExitDone;
 }

@@ -25,6 +25,11 @@ struct CommandLine {
     bool quiet = false;
     std::optional<std::string> passwordFile;
     std::optional<int> passwordDescriptor;
+    // rekey: each file decoded under the password and encoded under the new one, in place;
+    // `direction` is then unused.
+    bool rekey = false;
+    std::optional<std::string> newPasswordFile;
+    std::optional<int> newPasswordDescriptor;
     std::optional<unsigned> threads; // none: DefaultThreads, at most ten
     // The two-name form.
     std::string input;  // "-" is standard input
@@ -46,6 +51,7 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments);
 inline constexpr const char* UsageLine =
     "Aufruf: kalvero-cli encode|decode [OPTIONEN] EINGABE AUSGABE\n"
     "       kalvero-cli encode|decode [OPTIONEN] -o ORDNER EINGABE... | --in-place DATEI...\n"
+    "       kalvero-cli rekey [OPTIONEN] DATEI...\n"
     "(mehr mit --help)";
 
 // The German --help text, ending with where the manual is.

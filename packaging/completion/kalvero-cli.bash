@@ -1,10 +1,10 @@
-# bash completion for kalvero-cli: the two commands, the options and file names.
+# bash completion for kalvero-cli: the commands (encode, decode, rekey), the options and file names.
 _kalvero_cli() {
     local cur prev words cword split
     _init_completion -s || return
 
     case $prev in
-    --password-file)
+    --password-file | --new-password-file)
         _filedir
         return
         ;;
@@ -12,7 +12,7 @@ _kalvero_cli() {
         _filedir -d
         return
         ;;
-    --password-fd | --threads)
+    --password-fd | --new-password-fd | --threads)
         return
         ;;
     esac
@@ -22,17 +22,24 @@ _kalvero_cli() {
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
         --) options_ended=true ;;
-        encode | decode) [[ -z $command ]] && command=${words[i]} ;;
+        encode | decode | rekey) [[ -z $command ]] && command=${words[i]} ;;
         esac
     done
 
     if [[ $cur == -* ]] && ! $options_ended; then
-        mapfile -t COMPREPLY < <(compgen -W '--password-file= --password-fd= -o
-            --output-folder= --in-place -r --recursive -f --force -q --quiet --threads=
-            -h --help -V --version --' -- "$cur")
+        if [[ $command == rekey ]]; then
+            # rekey codes in place, and only it takes a new password.
+            mapfile -t COMPREPLY < <(compgen -W '--password-file= --password-fd=
+                --new-password-file= --new-password-fd= -r --recursive -q --quiet --threads=
+                -h --help -V --version --' -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -W '--password-file= --password-fd= -o
+                --output-folder= --in-place -r --recursive -f --force -q --quiet --threads=
+                -h --help -V --version --' -- "$cur")
+        fi
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     elif [[ -z $command ]]; then
-        mapfile -t COMPREPLY < <(compgen -W 'encode decode' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'encode decode rekey' -- "$cur")
     else
         _filedir
     fi

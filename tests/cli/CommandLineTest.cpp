@@ -133,6 +133,21 @@ TEST(ParseCommandLine, HelpAndVersionNeedNothingElse) {
     EXPECT_EQ(Parse({"mix", "--help"}).action, CommandLine::Action::Help);
 }
 
+// rekey codes its files in place, the old password from the usual options, the new from its own.
+TEST(ParseCommandLine, RekeyTakesFilesInPlaceAndTwoPasswordSources) {
+    const CommandLine line =
+        Parse({"rekey", "-r", "--password-file", "alt", "a", "--new-password-fd", "4", "ordner"});
+    EXPECT_TRUE(line.rekey);
+    EXPECT_TRUE(line.inPlace);
+    EXPECT_TRUE(line.recursive);
+    EXPECT_EQ(line.passwordFile, "alt");
+    EXPECT_EQ(line.newPasswordDescriptor, 4);
+    EXPECT_FALSE(line.newPasswordFile);
+    EXPECT_EQ(line.inputs, (std::vector<std::string>{"a", "ordner"}));
+    EXPECT_EQ(Parse({"rekey", "--new-password-file=neu", "a"}).newPasswordFile, "neu");
+    EXPECT_FALSE(Parse({"encode", "--in-place", "a"}).rekey);
+}
+
 // Each malformed line is refused with a German message that names what is wrong.
 TEST(ParseCommandLine, RefusesMalformedLinesSayingWhy) {
     const struct {
@@ -181,6 +196,16 @@ TEST(ParseCommandLine, RefusesMalformedLinesSayingWhy) {
         {{"\033[2J", "in", "out"}, "Unbekannter Befehl „\\033[2J“"},
         {{"encode", "--\033[2J\n", "in", "out"}, "„--\\033[2J\\n“"},
         {{"encode", "--threads", "\x9b", "in", "out"}, "nicht „\\x9b“"},
+        {{"rekey"}, "Es fehlen die Dateien für rekey"},
+        {{"rekey", "-o", "ziel", "a"}, "-o gibt es dafür nicht"},
+        {{"rekey", "a", "-"}, "„-“ geht nur in der Form EINGABE AUSGABE, nicht mit rekey."},
+        {{"encode", "--new-password-file", "p", "a", "b"}, "gibt es nur für rekey"},
+        {{"rekey", "--new-password-file", "p", "--new-password-fd", "4", "a"},
+         "--new-password-file und --new-password-fd schließen einander aus"},
+        {{"rekey", "--password-fd", "4", "--new-password-fd=4", "a"},
+         "kämen beide aus Dateideskriptor 4"},
+        {{"rekey", "--new-password-fd", "x", "a"}, "--new-password-fd erwartet"},
+        {{"rekey", "--new", "p", "a"}, "in Frage kommen --new-password-file, --new-password-fd."},
     };
     for (const auto& c : cases) {
         try {

@@ -446,6 +446,46 @@ TEST_F(FileListTest, AnInputThatIsItsOwnOutputIsRefused) {
     EXPECT_EQ(ReadBytes(in + "/b"), SingleRun("encode", in + "/sub/b"));
 }
 
+// rekey leaves each file, named or in a tree, as encoding its plain text under the new password
+// gives it, in place with nothing beside it; the old password is asked once, the new twice.
+TEST_F(FileListTest, RekeyCodesEachFileFromTheOldPasswordToTheNew) {
+    const std::string newPassword = folder.File("new-pw");
+    WriteBytes(newPassword, ToByteString("neu\n"));
+    WriteBytes(folder.File("plain-a"), ReadBytes(in + "/a"));
+    const std::vector<std::string> files = {in + "/a", in + "/sub/b", in + "/sub/deeper/c"};
+    std::map<std::string, ByteString> expected;
+    for (const std::string& file : files) {
+        const auto result = RunCli({"encode", "--password-file", newPassword, file, "-"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        expected[file] = result.out;
+    }
+    ASSERT_EQ(RunCli(Args("encode", {"-q", "-r", "--in-place", in})).exitCode, 0);
+    const auto treeBefore = Tree(in);
+
+    const auto rekeyed =
+        RunCli(Args("rekey", {"--new-password-file", newPassword, in + "/a", "-r", in + "/sub"}));
+    ASSERT_EQ(rekeyed.exitCode, 0) << rekeyed.err;
+    EXPECT_EQ(rekeyed.err, "kalvero-cli: 3 Dateien umgeschlüsselt.\n");
+    for (const std::string& file : files) {
+        EXPECT_EQ(ReadBytes(file), expected[file]) << file;
+    }
+    EXPECT_EQ(Tree(in), treeBefore);
+
+    // Back on the terminal: a new password typed differently the second time changes nothing.
+    const auto mismatch = RunOnTerminal({"rekey", in + "/a"}, {{"Altes Passwort: ", "neu\n"},
+                                                               {"Neues Passwort: ", "geheim\n"},
+                                                               {"wiederholen: ", "anders\n"}});
+    EXPECT_EQ(mismatch.exitCode, 2) << mismatch.screen;
+    EXPECT_EQ(ReadBytes(in + "/a"), expected[in + "/a"]);
+    const auto typed = RunOnTerminal({"rekey", in + "/a"}, {{"Altes Passwort: ", "neu\n"},
+                                                            {"Neues Passwort: ", "geheim\n"},
+                                                            {"wiederholen: ", "geheim\n"}});
+    ASSERT_EQ(typed.exitCode, 0) << typed.screen;
+    EXPECT_EQ(typed.screen.find("Altes Passwort: "), typed.screen.rfind("Altes Passwort: "));
+    EXPECT_NE(typed.screen.find("Neues Passwort wiederholen: "), std::string::npos);
+    EXPECT_EQ(ReadBytes(in + "/a"), SingleRun("encode", folder.File("plain-a")));
+}
+
 // Quiet leaves the errors alone: no note of what is skipped, no summary; an empty password's
 // note goes too.
 TEST_F(FileListTest, QuietSaysOnlyTheErrors) {

@@ -32,8 +32,8 @@ zsh_matches() {
 
 all_options_bash='-- --force --help --in-place --output-folder= --password-fd= --password-file=
     --quiet --recursive --threads= --version -V -f -h -o -q -r'
-all_options_zsh='--force --help --in-place --output-folder --password-fd --password-file --quiet
-    --recursive --threads --version -V -f -h -o -q -r'
+all_options_zsh='--force --help --in-place --new-password-fd --new-password-file --output-folder
+    --password-fd --password-file --quiet --recursive --threads --version -V -f -h -o -q -r'
 
 failures=0
 # The bash completion runs inside the user's shell: shellcheck is to find nothing in it.
@@ -65,7 +65,7 @@ expect() {
 }
 
 #      shell line                                      expected matches
-expect bash 'kalvero-cli '                             'decode encode'
+expect bash 'kalvero-cli '                             'decode encode rekey'
 expect bash 'kalvero-cli d'                            'decode'
 expect bash 'kalvero-cli encode -'                     "$all_options_bash"
 expect bash 'kalvero-cli encode --pass'                '--password-fd= --password-file='
@@ -74,13 +74,16 @@ expect bash 'kalvero-cli decode -o '                   'ordner'
 expect bash 'kalvero-cli decode --password-file da'    'datei.txt'
 expect bash 'kalvero-cli -f encode da'                 'datei.txt'
 expect bash 'kalvero-cli encode -- -'                  '-strich'
-expect zsh  'kalvero-cli '                             'decode encode'
+expect bash 'kalvero-cli rekey --new'                  '--new-password-fd= --new-password-file='
+expect bash 'kalvero-cli rekey -o'                     ''
+expect zsh  'kalvero-cli '                             'decode encode rekey'
 expect zsh  'kalvero-cli encode -'                     "$all_options_zsh -strich"
 expect zsh  'kalvero-cli encode --pass'                '--password-fd --password-file'
 expect zsh  'kalvero-cli decode -o '                   'ordner'
 expect zsh  'kalvero-cli decode --output-folder='      'ordner'
 expect zsh  'kalvero-cli -f encode da'                 'datei.txt'
 expect zsh  'kalvero-cli encode -- -'                  '-strich'
+expect zsh  'kalvero-cli rekey --new'                  '--new-password-fd --new-password-file'
 expect zsh  'kalvero-cli --help '                      ''
 
 echo "$failures failed"
