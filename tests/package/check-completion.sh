@@ -32,8 +32,12 @@ zsh_matches() {
 
 all_options_bash='-- --force --help --in-place --output-folder= --password-fd= --password-file=
     --quiet --recursive --threads= --version -V -f -h -o -q -r'
-all_options_zsh='--force --help --in-place --new-password-fd --new-password-file --output-folder
-    --password-fd --password-file --quiet --recursive --threads --version -V -f -h -o -q -r'
+all_options_zsh='--force --help --in-place --output-folder --password-fd --password-file --quiet
+    --recursive --threads --version -V -f -h -o -q -r'
+rekey_options_bash='-- --help --new-password-fd= --new-password-file= --password-fd=
+    --password-file= --quiet --recursive --threads= --version -V -h -q -r'
+rekey_options_zsh='--help --new-password-fd --new-password-file --password-fd --password-file
+    --quiet --recursive --threads --version -V -h -q -r'
 
 failures=0
 # The bash completion runs inside the user's shell: shellcheck is to find nothing in it.
@@ -76,6 +80,10 @@ expect bash 'kalvero-cli -f encode da'                 'datei.txt'
 expect bash 'kalvero-cli encode -- -'                  '-strich'
 expect bash 'kalvero-cli rekey --new'                  '--new-password-fd= --new-password-file='
 expect bash 'kalvero-cli rekey -o'                     ''
+expect bash 'kalvero-cli rekey -'                      "$rekey_options_bash"
+expect bash 'kalvero-cli decode --new'                 ''
+expect bash 'kalvero-cli rekey --new-password-file da' 'datei.txt'
+expect bash 'kalvero-cli rekey -r '                    '-strich datei.txt ordner'
 expect zsh  'kalvero-cli '                             'decode encode rekey'
 expect zsh  'kalvero-cli encode -'                     "$all_options_zsh -strich"
 expect zsh  'kalvero-cli encode --pass'                '--password-fd --password-file'
@@ -84,6 +92,9 @@ expect zsh  'kalvero-cli decode --output-folder='      'ordner'
 expect zsh  'kalvero-cli -f encode da'                 'datei.txt'
 expect zsh  'kalvero-cli encode -- -'                  '-strich'
 expect zsh  'kalvero-cli rekey --new'                  '--new-password-fd --new-password-file'
+expect zsh  'kalvero-cli rekey -'                      "$rekey_options_zsh -strich"
+expect zsh  'kalvero-cli decode --new'                 ''
+expect zsh  'kalvero-cli rekey --new-password-file='   '-strich datei.txt ordner'
 expect zsh  'kalvero-cli --help '                      ''
 
 echo "$failures failed"
