@@ -115,7 +115,8 @@ test('a cancelled run saves nothing: an old file of the chosen name keeps its by
 
 test('the password is refused, repeated or hinted at as the window does it', async () => {
   const plain = join(work.folder, 'brief.txt');
-  writeFileSync(plain, 'Lieber Jürgen, das Treffen ist morgen um acht am Bahnhof.\n'.repeat(40));
+  // In Windows-1252, as the strips read it.
+  writeFileSync(plain, 'Lieber Jürgen, das Treffen ist morgen um acht am Bahnhof.\n'.repeat(40), 'latin1');
   const cases = [
     { what: 'a character Windows-1252 lacks is named by its code point before any file is saved',
       command: 'encode', password: 'Ωmega', input: plain,
@@ -135,10 +136,12 @@ test('the password is refused, repeated or hinted at as the window does it', asy
       assert.match(message.details, c.details, c.what);
     }
   }
-  // Encoded and decoded back under the right password, the text gives no hint.
+  // Encoded under the right password; the strips show the last block's plain and coded start.
   assert.equal((await web.RunThroughPage(page, { command: 'encode', password: 'richtig', input: plain })).text,
     'verschlüsselung beendet!');
-  assert.equal(await web.PrivateFileDigest(page, 'brief.txt.kal') === null, false);
+  assert.equal(await page.textContent('#Panel2'), 'Lieber Jürgen, das Treffen ist morgen um acht am Bahnhof.');
+  const coded = await page.textContent('#Panel3');
+  assert.ok(coded.length > 0 && !coded.startsWith('Lieber'), coded);
   assert.deepEqual(errors, []);
   await close();
 });

@@ -12,7 +12,7 @@ import { pathToFileURL } from 'node:url';
 
 // The build's page folder and the folder `npm ci` filled, both given by CTest.
 export const pageFolder = resolve(process.env.KALVERO_WEB_PAGE ?? 'build/release/web');
-const modules = resolve(process.env.KALVERO_WEB_NODE_MODULES ?? 'tests/web/node_modules');
+const modules = resolve(process.env.KALVERO_WEB_NODE_MODULES ?? 'build/release/tests/web/npm/node_modules');
 const { chromium } = createRequire(join(modules, 'resolve.js'))('playwright-core');
 
 export function ChromiumPath() {

@@ -188,6 +188,31 @@ function KalveroWorker(scope) {
     },
   };
 
+  // The strips and the gauge after a batch, painted at most once a frame: a run's own thread
+  // has the reading and writing to do.
+  const display = {
+    held: null,
+    frame: 0,
+    Show(state) {
+      this.held = state;
+      if (this.frame === 0) {
+        this.frame = requestAnimationFrame(() => this.Flush());
+      }
+    },
+    Flush() {
+      cancelAnimationFrame(this.frame);
+      this.frame = 0;
+      if (this.held !== null) {
+        const { plain, coded, colour, percent } = this.held;
+        this.held = null;
+        SetCaption($('Panel2'), BlockCaption(plain));
+        SetCaption($('Panel3'), BlockCaption(coded));
+        gauge.SetForeColor(colour);
+        gauge.SetProgress(percent);
+      }
+    },
+  };
+
   // ---- the emblem ---------------------------------------------------------------------------
 
   const Glyphs = {
@@ -597,14 +622,17 @@ function KalveroWorker(scope) {
       if (hinted === null && !kind.encode) {
         hinted = LooksLikeRandomBytes(coded.subarray(0, blockSize));
       }
-      await writer.Write(coded);
       const lastStart = Math.floor((coded.length - 1) / blockSize) * blockSize;
-      const after = coded.subarray(lastStart, lastStart + CaptionLimit);
-      SetCaption($('Panel2'), BlockCaption(kind.encode ? result.before : after));
-      SetCaption($('Panel3'), BlockCaption(kind.encode ? after : result.before));
-      gauge.SetForeColor(kind.lastColour);
-      gauge.SetProgress(Math.min(file.size, (written + 1) * batchBytes) * 100 / file.size);
+      const after = coded.slice(lastStart, lastStart + CaptionLimit);
+      display.Show({
+        plain: kind.encode ? result.before : after,
+        coded: kind.encode ? after : result.before,
+        colour: kind.lastColour,
+        percent: Math.min(file.size, (written + 1) * batchBytes) * 100 / file.size,
+      });
+      await writer.Write(coded);
     }
+    display.Flush();
     if (cancelRequested) {
       throw new Cancelled();
     }
