@@ -2,7 +2,7 @@
 // time per block beside the native portable kernels; prints a Markdown table. Run through
 // bench/web-compare, which passes the paths. No timing here is checked by any test.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { closeSync, openSync, readSync, rmSync, writeFileSync, writeSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, readSync, rmSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 
 import * as web from '../tests/web/support.mjs';
@@ -54,7 +54,9 @@ const portable = await Best(runs, () => Seconds(() => spawnSync(cli,
   ['encode', '--threads', '1', '-f', '--password-file', password, input, '/dev/null'],
   { stdio: 'ignore', env: { ...process.env, KALVERO_PORTABLE_CIPHER: '1' } })));
 
-const browser = await web.LaunchBrowser();
+// A profile on disk, so that the origin-private file system is one on disk as well.
+const profile = mkdtempSync(join(folder, 'kalvero-web-bench-profile-'));
+const browser = await web.LaunchWithProfile(profile);
 const server = await web.ServePage();
 
 // The page from the press of its save button to the end message: into a file of the
@@ -117,6 +119,7 @@ const worker = await Best(runs, () => workerPage.evaluate(async (count) => {
 }, blocks));
 await browser.close();
 server.close();
+rmSync(profile, { recursive: true, force: true });
 rmSync(input, { force: true });
 rmSync(input + '.kal', { force: true });
 

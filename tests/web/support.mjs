@@ -35,6 +35,16 @@ export async function LaunchBrowser() {
   });
 }
 
+// A browser with a profile on disk in `folder`: its origin-private files are real files there,
+// where a context of LaunchBrowser keeps them in memory.
+export async function LaunchWithProfile(folder) {
+  return chromium.launchPersistentContext(folder, {
+    executablePath: ChromiumPath(),
+    headless: true,
+    args: ['--no-sandbox'],
+  });
+}
+
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',

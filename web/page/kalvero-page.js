@@ -44,6 +44,7 @@ function KalveroWorker(scope) {
   // Coded batches go to the file in pieces of about this size: each write crosses to the
   // browser's own process, and few large ones pass faster than many small ones.
   const WritePiece = 8 * 1024 * 1024;
+  const WritesAhead = 2;
   // Without the File System Access API the result is collected and offered as a download,
   // which holds it in memory whole.
   const DownloadLimit = 1024 * 1024 * 1024;
@@ -323,14 +324,14 @@ function KalveroWorker(scope) {
     }
   }
 
-  // Gathers coded batches into pieces for the sink and keeps one write going while the next
-  // piece fills.
+  // Gathers coded batches into pieces for the sink and keeps up to WritesAhead writes going
+  // while the next piece fills.
   class PieceWriter {
     constructor(sink) {
       this.sink = sink;
       this.piece = new Uint8Array(WritePiece);
       this.filled = 0;
-      this.writing = Promise.resolve();
+      this.writing = [];
     }
     async Write(bytes) {
       for (let at = 0; at < bytes.length;) {
@@ -345,8 +346,12 @@ function KalveroWorker(scope) {
     }
     async Flush() {
       const full = this.piece.subarray(0, this.filled);
-      await this.writing;
-      this.writing = this.sink.Write(full);
+      while (this.writing.length >= WritesAhead) {
+        await this.writing.shift();
+      }
+      const write = this.sink.Write(full);
+      write.catch(() => {}); // awaited in turn
+      this.writing.push(write);
       this.piece = new Uint8Array(WritePiece);
       this.filled = 0;
     }
@@ -354,7 +359,7 @@ function KalveroWorker(scope) {
       if (this.filled > 0) {
         await this.Flush();
       }
-      await this.writing;
+      await Promise.all(this.writing);
       return this.sink.Close();
     }
   }
