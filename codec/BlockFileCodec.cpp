@@ -144,14 +144,23 @@ struct BlockFileCodec::RunState {
 
     // Just before a new output takes its name, which may be the input's own: the input's name
     // must still lead to the file that was read, unchanged. A line appended, or a newer version
-    // saved over the name, while the output was flushed would be lost otherwise.
+    // saved over the name, while the output was flushed would be lost otherwise. An input taken
+    // over as a descriptor is looked up by the name the output takes, when that is its own.
     void CheckInputStillThere() {
-        if (tally.fileSize < 0 || !inputByName) {
+        if (tally.fileSize < 0) {
             return;
         }
         struct stat now {};
-        if (files.Status(input.Path(), now) != 0 || !SameFile(now, inputStatus) ||
-            now.st_size != inputStatus.st_size || !SameTime(now.st_mtim, inputStatus.st_mtim) ||
+        int found = 0;
+        if (inputByName) {
+            found = files.Status(input.Path(), now);
+        } else if (output->Replaces(inputStatus)) {
+            found = output->StatusAtName(now);
+        } else {
+            return;
+        }
+        if (found != 0 || !SameFile(now, inputStatus) || now.st_size != inputStatus.st_size ||
+            !SameTime(now.st_mtim, inputStatus.st_mtim) ||
             !SameTime(now.st_ctim, inputStatus.st_ctim)) {
             throw FileError(FileOperation::Changed, input.Path(), 0);
         }

@@ -109,13 +109,25 @@ bool Output::IsOpen() const {
     return replacement_ != nullptr || direct_.IsOpen();
 }
 
+bool Output::Replaces(const struct stat& file) const {
+    return replacement_ && replacement_->Replaced() && SameFile(*replacement_->Replaced(), file);
+}
+
+int Output::StatusAtName(struct stat& status) const {
+    if (!replacement_) {
+        errno = ENOENT;
+        return -1;
+    }
+    return replacement_->StatusAtName(status);
+}
+
 void Output::Keep(const std::function<void()>& lastCheck) {
     if (!replacement_) {
         direct_.Close();
         return;
     }
-    const std::unique_ptr<ReplacementFile> replacement = std::move(replacement_);
-    replacement->Commit(lastCheck);
+    replacement_->Commit(lastCheck); // a failed one is discarded already
+    replacement_.reset();
 }
 
 void Output::Discard() noexcept {

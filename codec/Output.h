@@ -45,6 +45,12 @@ class Output {
     // takes the output's place only when kept. Still answers once the output is closed.
     bool WrittenDirectly() const { return writtenDirectly_; }
 
+    // Whether the new file takes the place of `file`, found at the output's name at opening.
+    bool Replaces(const struct stat& file) const;
+    // What stands at the output's name now, like fstatat: 0, or -1 and errno (ENOENT for a
+    // direct output, which takes no name).
+    int StatusAtName(struct stat& status) const;
+
     // Closes a direct output. A new file is flushed to the disk, `lastCheck` runs (it throws to
     // refuse the file) as close before the new file takes the output's name as the system
     // allows, the file is put in place and its folder flushed, so that a power cut after Keep

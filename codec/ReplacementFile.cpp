@@ -112,6 +112,10 @@ ReplacementFile::~ReplacementFile() {
     Discard();
 }
 
+int ReplacementFile::StatusAtName(struct stat& status) const {
+    return files_.StatusAt(place_.Folder(), place_.Name(), status, AT_SYMLINK_NOFOLLOW);
+}
+
 void ReplacementFile::TakeName(std::string hidden) {
     hiddenName_ = std::move(hidden);
     if (hiddenNameListener_) {

@@ -31,6 +31,11 @@ class ReplacementFile {
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     ByteFile& File() { return file_; }
+    // What stood at the output's name when it was found (links followed); nullopt for a name
+    // that was free.
+    const std::optional<struct stat>& Replaced() const { return place_.Existing(); }
+    // What stands at the output's name now, like fstatat: 0, or -1 and errno.
+    int StatusAtName(struct stat& status) const;
 
     // Flushes the new file to the disk, runs `lastCheck` (which throws to refuse the file) just
     // before the new file takes the output's name, puts it in place and flushes the folder, so

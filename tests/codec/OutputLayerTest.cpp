@@ -408,10 +408,12 @@ TEST_F(OutputLayerTest, AnInputChangedDuringTheFinalFlushFailsTheFile) {
          },
          newer},
     };
-    enum class Target { NewName, OtherFile, InPlace };
+    // InPlaceByDescriptor: the input is handed over open, as a tree walk opens it.
+    enum class Target { NewName, OtherFile, InPlace, InPlaceByDescriptor };
     for (const NewFile kind : {NewFile::Unnamed, NewFile::Named}) {
         for (const Change& change : changes) {
-            for (const Target target : {Target::NewName, Target::OtherFile, Target::InPlace}) {
+            for (const Target target : {Target::NewName, Target::OtherFile, Target::InPlace,
+                                        Target::InPlaceByDescriptor}) {
                 const std::string name = std::string(NameOf(kind)) + " " + change.name + " " +
                                          std::to_string(static_cast<int>(target));
                 WriteBytes(plainPath, plain);
@@ -419,13 +421,27 @@ TEST_F(OutputLayerTest, AnInputChangedDuringTheFinalFlushFailsTheFile) {
                 if (target == Target::OtherFile) {
                     WriteBytes(outputPath, old);
                 }
-                const std::string output = target == Target::InPlace ? plainPath : outputPath;
+                const bool inPlace =
+                    target == Target::InPlace || target == Target::InPlaceByDescriptor;
+                const std::string output = inPlace ? plainPath : outputPath;
                 FaultyFileSystem files;
                 Prepare(files, kind);
                 files.OnSync(change.make);
-                const std::optional<FileError> error = Run(
-                    files, output,
-                    target == Target::NewName ? ExistingOutput::Refuse : ExistingOutput::Replace);
+                std::optional<FileError> error;
+                if (target == Target::InPlaceByDescriptor) {
+                    BlockFileCodec codec(files);
+                    try {
+                        codec.AdoptInput(files.Open(plainPath, O_RDONLY, 0), plainPath);
+                        codec.CreateOutput(output);
+                        (void)codec.RunBlocks(Direction::Encode, password, observer);
+                    } catch (const FileError& failure) {
+                        error = failure;
+                    }
+                } else {
+                    error = Run(files, output,
+                                target == Target::NewName ? ExistingOutput::Refuse
+                                                          : ExistingOutput::Replace);
+                }
                 ASSERT_TRUE(error) << name;
                 EXPECT_EQ(error->Operation(), FileOperation::Changed) << name;
                 EXPECT_EQ(error->Path(), plainPath) << name;
