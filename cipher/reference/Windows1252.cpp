@@ -28,4 +28,12 @@ std::optional<std::uint8_t> Windows1252Byte(char32_t codePoint) {
     return std::nullopt;
 }
 
+std::optional<char32_t> Windows1252Character(std::uint8_t byte) {
+    if (byte < 0x80 || byte > 0x9F) {
+        return byte;
+    }
+    const char32_t character = HighCharacters[byte - 0x80];
+    return character != 0 ? std::optional(character) : std::nullopt;
+}
+
 } // namespace kalvero

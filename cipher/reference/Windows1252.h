@@ -10,4 +10,8 @@ namespace kalvero {
 // U+0080 to U+009F, whose bytes stand for other characters there).
 std::optional<std::uint8_t> Windows1252Byte(char32_t codePoint);
 
+// The character of `byte` in Windows-1252, or none for the five bytes the code page leaves
+// unused (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+std::optional<char32_t> Windows1252Character(std::uint8_t byte);
+
 } // namespace kalvero

@@ -62,5 +62,19 @@ TEST(Windows1252Byte, AgreesWithTheCLibraryForEveryCodePoint) {
     EXPECT_EQ(mapped, 251);
 }
 
+TEST(Windows1252Character, IsTheByteOfItsCharacterBackForEveryByteTheCodePageUses) {
+    int unused = 0;
+    for (int value = 0; value < 256; ++value) {
+        const auto byte = static_cast<std::uint8_t>(value);
+        const std::optional<char32_t> character = Windows1252Character(byte);
+        if (!character) {
+            ++unused;
+            continue;
+        }
+        EXPECT_EQ(Windows1252Byte(*character), byte) << "byte " << value;
+    }
+    EXPECT_EQ(unused, 5);
+}
+
 } // namespace
 } // namespace kalvero
