@@ -513,9 +513,14 @@ class Form1Test : public QObject {
         const QString output = Path(name);
         WriteBytes(input, SampleText(5000));
         const ByteString old = ToByteString("alter inhalt");
+        // The old file's time, as the question shows it: a "Ja" replaces the file.
+        QString when;
         if (exists) {
             WriteBytes(output, old);
             Prompts().QueueAnswer(yes ? Answer::Yes : Answer::No);
+            when = QLocale(QLocale::German)
+                       .toString(QFileInfo(output).lastModified(),
+                                 QStringLiteral("dd.MM.yyyy' um 'HH:mm:ss"));
         }
         Prompts().QueueFileName(input);
         Prompts().QueueFileName(output);
@@ -530,9 +535,6 @@ class Form1Test : public QObject {
             QCOMPARE(Last(PromptKind::Question).text, Overwrite);
             QCOMPARE(Last(PromptKind::Question).title, QString("Kalvero 2000"));
             // Below the question: which file, how large, since when.
-            const QString when = QLocale(QLocale::German)
-                                     .toString(QFileInfo(output).lastModified(),
-                                               QStringLiteral("dd.MM.yyyy' um 'HH:mm:ss"));
             QCOMPARE(Last(PromptKind::Question).detail,
                      Path(shownName) + "\n12 Bytes, zuletzt geändert am " + when + " Uhr");
         }
