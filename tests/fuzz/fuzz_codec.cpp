@@ -94,7 +94,7 @@ class CheckingObserver final : public kalvero::CodecObserver {
 };
 
 struct Setup {
-    bool direct; // written where it is, else replaced at the end
+    bool direct; // written where it is (an output other than the input), else replaced
     unsigned threads;
     // When not empty, the input comes through a pipe, written in pieces of these sizes in turn,
     // as standard input from a slow producer.
@@ -143,7 +143,8 @@ void Run(kalvero::Direction direction, const ByteString& password, const std::st
         Expect(codec.FileSize() == -1);
     }
     std::optional<kalvero::TemporaryName> hiddenName;
-    if (setup.direct) {
+    // The input itself as the output is always coded through a replacement.
+    if (setup.direct && out != in) {
         codec.AdoptOutput(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), out);
     } else {
         kalvero::OutputRules rules;
