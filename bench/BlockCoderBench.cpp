@@ -6,7 +6,6 @@
 #include "PasswordTables.h"
 
 #include <benchmark/benchmark.h>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -37,13 +36,7 @@ class BlockKeys {
 
     const ByteString& Password() const { return password_; }
     std::uint64_t Number() const { return number_; }
-    ByteString Key() const {
-        char text[20];
-        const auto end = std::to_chars(text, text + sizeof text, number_).ptr;
-        ByteString key = password_;
-        key.insert(key.end(), text, end);
-        return key;
-    }
+    ByteString Key() const { return BlockKey(password_, number_); }
     void Next() { number_ = number_ == last_ ? first_ : number_ + 1; }
 
   private:
@@ -63,8 +56,7 @@ void ReferenceEncode(benchmark::State& state) {
     const ByteString plain = RandomBytes(FullBlock, 1);
     for (auto _ : state) {
         const ByteString key = keys.Key();
-        const auto n = static_cast<std::int64_t>(plain.size());
-        ByteString coded = AddKeystream(MakeKeystream(key, n, {}), SwirlEncode(plain, key));
+        ByteString coded = kalvero::ReferenceEncode(plain, key);
         benchmark::DoNotOptimize(coded.data());
         keys.Next();
     }
@@ -76,8 +68,7 @@ void ReferenceDecode(benchmark::State& state) {
     const ByteString coded = RandomBytes(FullBlock, 2);
     for (auto _ : state) {
         const ByteString key = keys.Key();
-        const auto n = static_cast<std::int64_t>(coded.size());
-        ByteString plain = SwirlDecode(SubtractKeystream(MakeKeystream(key, n, {}), coded), key);
+        ByteString plain = kalvero::ReferenceDecode(coded, key);
         benchmark::DoNotOptimize(plain.data());
         keys.Next();
     }

@@ -1,4 +1,4 @@
-// The cipher engine in one include: matrix swirl, keystream and mixing.
+// The cipher engine in one include: matrix swirl, keystream, mixing and the block rule.
 #pragma once
 
 #include "ByteString.h"
@@ -6,5 +6,6 @@
 #include "Keystream.h"
 #include "KeystreamMixing.h"
 #include "MatrixGeometry.h"
+#include "ReferenceBlock.h"
 #include "SwirlDecode.h"
 #include "SwirlEncode.h"

@@ -31,27 +31,10 @@ ByteString RandomBytes(std::size_t length, std::mt19937& generator) {
     return bytes;
 }
 
-ByteString KeyOf(const ByteString& password, std::uint64_t blockNumber) {
-    ByteString key = password;
-    const std::string digits = std::to_string(blockNumber);
-    key.insert(key.end(), digits.begin(), digits.end());
-    return key;
-}
-
-ByteString ReferenceEncode(const ByteString& plain, const ByteString& key) {
-    const auto length = static_cast<std::int64_t>(plain.size());
-    return AddKeystream(MakeKeystream(key, length, {}), SwirlEncode(plain, key));
-}
-
-ByteString ReferenceDecode(const ByteString& coded, const ByteString& key) {
-    const auto length = static_cast<std::int64_t>(coded.size());
-    return SwirlDecode(SubtractKeystream(MakeKeystream(key, length, {}), coded), key);
-}
-
 // Encodes and decodes one block with `coder` and compares both with the reference.
 void ExpectBlockMatches(BlockCoder& coder, const ByteString& password, std::uint64_t blockNumber,
                         std::size_t length, std::mt19937& generator) {
-    const ByteString key = KeyOf(password, blockNumber);
+    const ByteString key = BlockKey(password, blockNumber);
     const ByteString text = RandomBytes(length, generator);
     ByteString out(length);
     coder.Encode(blockNumber, text, out);
@@ -208,7 +191,7 @@ void ExpectLanesGrowAsReference(const LaneKernels& kernels, const ByteString& pa
         for (std::size_t n = 0; n < finalLength; ++n) {
             grown[n] = rows[n * width + lane];
         }
-        ASSERT_EQ(grown, GrowStream(KeyOf(password, firstNumber + lane),
+        ASSERT_EQ(grown, GrowStream(BlockKey(password, firstNumber + lane),
                                     static_cast<std::int64_t>(length), {}))
             << width << " lanes, lane " << lane << ", key of " << keyLength << " bytes, length "
             << length;
@@ -414,7 +397,7 @@ TEST(BlockCoder, CodesInPlace) {
     const ByteString plain = RandomBytes(10111, generator);
     ByteString bytes = plain;
     coder.Encode(3, bytes, bytes);
-    EXPECT_EQ(bytes, ReferenceEncode(plain, KeyOf(password, 3)));
+    EXPECT_EQ(bytes, ReferenceEncode(plain, BlockKey(password, 3)));
     coder.Decode(3, bytes, bytes);
     EXPECT_EQ(bytes, plain);
 }
@@ -452,12 +435,12 @@ TEST_P(BlockCoderRuns, MatchTheReferenceBlockByBlock) {
         BlockCoder coder(tables);
         coder.EncodeRun(run.firstNumber, blocks);
         for (std::size_t b = 0; b < texts.size(); ++b) {
-            ASSERT_EQ(outs[b], ReferenceEncode(texts[b], KeyOf(password, run.firstNumber + b)))
+            ASSERT_EQ(outs[b], ReferenceEncode(texts[b], BlockKey(password, run.firstNumber + b)))
                 << "encode, block " << run.firstNumber + b;
         }
         coder.DecodeRun(run.firstNumber, blocks);
         for (std::size_t b = 0; b < texts.size(); ++b) {
-            ASSERT_EQ(outs[b], ReferenceDecode(texts[b], KeyOf(password, run.firstNumber + b)))
+            ASSERT_EQ(outs[b], ReferenceDecode(texts[b], BlockKey(password, run.firstNumber + b)))
                 << "decode, block " << run.firstNumber + b;
         }
     }

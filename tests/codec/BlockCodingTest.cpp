@@ -1,11 +1,9 @@
 #include "BlockCoding.h"
 
 #include "BlockCoder.h"
-#include "BlockKey.h"
 #include "Keystream.h"
-#include "KeystreamMixing.h"
 #include "RecordingObserver.h"
-#include "SwirlEncode.h"
+#include "ReferenceBlock.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +11,6 @@
 namespace kalvero {
 namespace {
 
-using testing::BlockKey;
 using testing::PatternBytes;
 using testing::RecordingObserver;
 
@@ -58,9 +55,7 @@ TEST(BlockCoding, EncodeIsSwirlThenKeystreamAndDecodeUndoesIt) {
             const ByteString plain = PatternBytes(length, static_cast<std::uint32_t>(number));
             ByteString coded(length);
             coder.Encode(static_cast<std::uint64_t>(number), plain, coded);
-            EXPECT_EQ(coded, AddKeystream(MakeKeystream(key, static_cast<std::int64_t>(length), {}),
-                                          SwirlEncode(plain, key)))
-                << number << " " << length;
+            EXPECT_EQ(coded, ReferenceEncode(plain, key)) << number << " " << length;
 
             ByteString decoded(length);
             coder.Decode(static_cast<std::uint64_t>(number), coded, decoded);

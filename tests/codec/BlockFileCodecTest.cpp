@@ -1,13 +1,9 @@
 #include "BlockFileCodec.h"
 
-#include "BlockKey.h"
 #include "ExpectedReports.h"
 #include "FaultyFileSystem.h"
-#include "Keystream.h"
-#include "KeystreamMixing.h"
 #include "RecordingObserver.h"
-#include "SwirlDecode.h"
-#include "SwirlEncode.h"
+#include "ReferenceBlock.h"
 #include "TestFiles.h"
 
 #include <cerrno>
@@ -28,7 +24,6 @@
 namespace kalvero {
 namespace {
 
-using testing::BlockKey;
 using testing::Call;
 using testing::ExpectedReports;
 using testing::FaultyFileSystem;
@@ -44,9 +39,7 @@ constexpr std::size_t B = BlockSize;
 
 // The coded file block by block, from the reference functions of the cipher engine.
 ByteString ReferenceBlock(Direction direction, const ByteString& key, const ByteString& text) {
-    const ByteString keystream = MakeKeystream(key, static_cast<std::int64_t>(text.size()), {});
-    return direction == Direction::Encode ? AddKeystream(keystream, SwirlEncode(text, key))
-                                          : SwirlDecode(SubtractKeystream(keystream, text), key);
+    return direction == Direction::Encode ? ReferenceEncode(text, key) : ReferenceDecode(text, key);
 }
 
 ByteString ReferenceCoding(Direction direction, const ByteString& password,

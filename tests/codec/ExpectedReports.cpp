@@ -1,8 +1,8 @@
 #include "ExpectedReports.h"
 
-#include "BlockKey.h"
 #include "Keystream.h"
 #include "RecordingObserver.h"
+#include "ReferenceBlock.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ std::vector<std::string> ExpectedReports(Direction direction, const ByteString& 
             reports.push_back(black);
         }
         MakeKeystream(
-            BlockKey(password, number), static_cast<std::int64_t>(n),
+            BlockKey(password, static_cast<std::uint64_t>(number)), static_cast<std::int64_t>(n),
             [&](const Colour& c) { reports.push_back(RecordingObserver::ColourReport(c)); });
         if (direction == Direction::Decode) {
             reports.push_back(black);

@@ -210,13 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The first block is the reference cipher's under password + "1".
     if (length > 0) {
-        ByteString key = password.empty() ? kalvero::DefaultPassword() : password;
-        key.push_back('1');
+        const ByteString key =
+            kalvero::BlockKey(password.empty() ? kalvero::DefaultPassword() : password, 1);
         const std::size_t first = std::min<std::size_t>(length, kalvero::BlockSize);
         const ByteString block(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(first));
-        const ByteString expected =
-            kalvero::AddKeystream(kalvero::MakeKeystream(key, static_cast<std::int64_t>(first), {}),
-                                  kalvero::SwirlEncode(block, key));
+        const ByteString expected = kalvero::ReferenceEncode(block, key);
         Expect(std::equal(expected.begin(), expected.end(), coded.begin()));
     }
 

@@ -49,13 +49,6 @@ class Input {
     std::size_t position_ = 0;
 };
 
-ByteString KeyOf(const ByteString& password, std::uint64_t blockNumber) {
-    ByteString key = password;
-    const std::string digits = std::to_string(blockNumber);
-    key.insert(key.end(), digits.begin(), digits.end());
-    return key;
-}
-
 void Expect(bool holds) {
     if (!holds) {
         std::abort();
@@ -83,8 +76,8 @@ void ExpectLaneGrowth(const kalvero::LaneKernels& kernels, const ByteString& pas
         static_cast<std::size_t>(kalvero::StartLength(static_cast<std::int64_t>(keyLength))),
         finalLength});
     for (const std::size_t lane : {std::size_t{0}, width - 1}) {
-        const ByteString grown = kalvero::GrowStream(KeyOf(password, firstNumber + lane),
-                                                     static_cast<std::int64_t>(length), {});
+        const ByteString grown = kalvero::GrowStream(
+            kalvero::BlockKey(password, firstNumber + lane), static_cast<std::int64_t>(length), {});
         for (std::size_t n = 0; n < finalLength; ++n) {
             Expect(rows[n * width + lane] == grown[n]);
         }
@@ -127,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     coder.EncodeRun(firstNumber, blocks);
     std::vector<ByteString> keystreams;
     for (std::size_t b = 0; b < count; ++b) {
-        const ByteString key = KeyOf(password, firstNumber + b);
+        const ByteString key = kalvero::BlockKey(password, firstNumber + b);
         const auto signedLength = static_cast<std::int64_t>(texts[b].size());
         std::vector<kalvero::Colour> colours;
         keystreams.push_back(kalvero::MakeKeystream(
@@ -139,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     coder.DecodeRun(firstNumber, blocks);
     for (std::size_t b = 0; b < count; ++b) {
-        const ByteString key = KeyOf(password, firstNumber + b);
+        const ByteString key = kalvero::BlockKey(password, firstNumber + b);
         Expect(outs[b] ==
                kalvero::SwirlDecode(kalvero::SubtractKeystream(keystreams[b], texts[b]), key));
     }

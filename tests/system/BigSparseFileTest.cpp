@@ -2,7 +2,6 @@
 // 32 bits. The percentages rise to 100, the output is as long as the input, and blocks beyond
 // 2 GiB and 4 GiB decode with the reference cipher under their own block numbers.
 #include "BlockFileCodec.h"
-#include "BlockKey.h"
 #include "Cipher.h"
 #include "FileSystem.h"
 #include "TestFiles.h"
@@ -138,11 +137,10 @@ TEST(BigSparseFile, BeyondFourGibibytesCodesEveryBlockUnderItsOwnNumber) {
         const std::int64_t number = mark / B + 1;
         const std::int64_t offset = (number - 1) * B;
         const ByteString codedBlock = ReadAt(coded.Get(), offset, B);
-        const ByteString key = testing::BlockKey(password, number);
+        const ByteString key = BlockKey(password, static_cast<std::uint64_t>(number));
         const auto length = static_cast<std::int64_t>(codedBlock.size());
         ASSERT_GT(length, 0) << "block " << number;
-        EXPECT_EQ(SwirlDecode(SubtractKeystream(MakeKeystream(key, length, {}), codedBlock), key),
-                  ReadAt(plain.Get(), offset, B))
+        EXPECT_EQ(ReferenceDecode(codedBlock, key), ReadAt(plain.Get(), offset, B))
             << "block " << number;
     }
 }
