@@ -3,6 +3,7 @@
 // 2 GiB and 4 GiB decode with the reference cipher under their own block numbers.
 #include "BlockFileCodec.h"
 #include "Cipher.h"
+#include "FileDescriptor.h"
 #include "FileSystem.h"
 #include "TestFiles.h"
 
@@ -50,23 +51,6 @@ class CountingObserver final : public CodecObserver {
     std::int64_t longBlocks = 0;
 };
 
-// An open file, closed on leaving.
-class Descriptor {
-  public:
-    Descriptor(const std::string& path, int flags) : value_(::open(path.c_str(), flags, 0644)) {}
-    ~Descriptor() {
-        if (value_ >= 0) {
-            ::close(value_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return value_; }
-
-  private:
-    int value_;
-};
-
 ByteString ReadAt(int descriptor, std::int64_t offset, std::int64_t length) {
     ByteString bytes(static_cast<std::size_t>(length));
     const ssize_t n = ::pread(descriptor, bytes.data(), bytes.size(), offset);
@@ -91,7 +75,7 @@ TEST(BigSparseFile, BeyondFourGibibytesCodesEveryBlockUnderItsOwnNumber) {
     // Zeros with marks that tell the blocks apart, around 2 GiB, 4 GiB and the end.
     const std::int64_t marks[] = {0, 2 * GiB - 5, 4 * GiB - 1, 4 * GiB + B, size - 10};
     {
-        const Descriptor plain(plainPath, O_WRONLY | O_CREAT | O_TRUNC);
+        const FileDescriptor plain(::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
         ASSERT_EQ(::ftruncate(plain.Get(), size), 0);
         for (const std::int64_t mark : marks) {
             const std::string text = "mark at " + std::to_string(mark);
@@ -128,8 +112,8 @@ TEST(BigSparseFile, BeyondFourGibibytesCodesEveryBlockUnderItsOwnNumber) {
     EXPECT_EQ(observer.bytes, size);
     EXPECT_EQ(observer.longBlocks, 0);
 
-    const Descriptor plain(plainPath, O_RDONLY);
-    const Descriptor coded(codedPath, O_RDONLY);
+    const FileDescriptor plain(::open(plainPath.c_str(), O_RDONLY));
+    const FileDescriptor coded(::open(codedPath.c_str(), O_RDONLY));
     struct stat status {};
     ASSERT_EQ(::fstat(coded.Get(), &status), 0);
     EXPECT_EQ(status.st_size, size);
