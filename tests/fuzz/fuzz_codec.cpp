@@ -6,13 +6,12 @@
 #include "Cipher.h"
 #include "DefaultPassword.h"
 #include "PasswordEncoding.h"
+#include "TestFiles.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,41 +26,6 @@ void Expect(bool holds) {
     if (!holds) {
         std::abort();
     }
-}
-
-// The folder the runs write into, made once and removed when the fuzzer ends.
-class Scratch {
-  public:
-    Scratch() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/fuzz-codec-XXXXXX";
-        Expect(::mkdtemp(pattern.data()) != nullptr);
-        folder_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    std::string File(const char* name) const { return (folder_ / name).string(); }
-
-  private:
-    std::filesystem::path folder_;
-};
-
-void WriteFile(const std::string& path, const ByteString& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    Expect(out.good());
-}
-
-ByteString ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    Expect(in.good());
-    return ByteString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Checks the reports of one run as they come.
@@ -108,7 +72,7 @@ class PipeFeeder {
         int ends[2] = {-1, -1};
         Expect(::pipe(ends) == 0);
         readEnd_ = ends[0];
-        writer_ = std::thread([bytes = ReadFile(path), pieces, end = ends[1]] {
+        writer_ = std::thread([bytes = kalvero::testing::ReadBytes(path), pieces, end = ends[1]] {
             std::size_t done = 0;
             for (std::size_t i = 0; done < bytes.size(); ++i) {
                 const std::size_t piece = std::min(pieces[i % pieces.size()], bytes.size() - done);
@@ -163,7 +127,8 @@ void Run(kalvero::Direction direction, const ByteString& password, const std::st
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Scratch scratch;
+    // The folder the runs write into, made once and removed when the fuzzer ends.
+    static const kalvero::testing::ScratchFolder scratch;
     if (size < 4) {
         return 0;
     }
@@ -203,9 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string plainPath = scratch.File("plain");
     const std::string codedPath = scratch.File("coded");
     const std::string backPath = scratch.File("back");
-    WriteFile(plainPath, plain);
+    kalvero::testing::WriteBytes(plainPath, plain);
     Run(kalvero::Direction::Encode, password, plainPath, codedPath, setup, length);
-    const ByteString coded = ReadFile(codedPath);
+    const ByteString coded = kalvero::testing::ReadBytes(codedPath);
     Expect(coded.size() == length);
 
     // The first block is the reference cipher's under password + "1".
@@ -219,14 +184,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Run(kalvero::Direction::Decode, password, codedPath, backPath, fromFile, length);
-    Expect(ReadFile(backPath) == plain);
+    Expect(kalvero::testing::ReadBytes(backPath) == plain);
 
     if ((flags & 2) != 0) {
         // Output and input the same file: coded through a replacement, never lost.
         Run(kalvero::Direction::Encode, password, plainPath, plainPath, fromFile, length);
-        Expect(ReadFile(plainPath) == coded);
+        Expect(kalvero::testing::ReadBytes(plainPath) == coded);
         Run(kalvero::Direction::Decode, password, plainPath, plainPath, fromFile, length);
-        Expect(ReadFile(plainPath) == plain);
+        Expect(kalvero::testing::ReadBytes(plainPath) == plain);
     }
     return 0;
 }

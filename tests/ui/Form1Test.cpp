@@ -2,10 +2,12 @@
 #include "BlockCaption.h"
 #include "BlockFileCodec.h"
 #include "ErrorText.h"
+#include "FaultyFileSystem.h"
 #include "FileSystem.h"
 #include "GermanQtTexts.h"
 #include "PasswordEncoding.h"
 #include "ScriptedPrompts.h"
+#include "SilentObserver.h"
 #include "Unit1.h"
 #include "WidgetPrompts.h"
 #include "WindowCommandLine.h"
@@ -31,6 +33,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace kalvero;
 
@@ -67,14 +70,6 @@ ByteString SampleText(std::size_t length) {
     return text;
 }
 
-class SilentObserver : public CodecObserver {
-  public:
-    void ShowProgress(int) override {}
-    void ShowForeColor(const Colour&) override {}
-    void ShowBlock(const ByteString&, const ByteString&) override {}
-    void ProcessEvents() override {}
-};
-
 // What the codec alone makes of `input`: the reference for the window's output.
 ByteString CodecOutput(const QString& input, const QString& output, Direction direction,
                        const ByteString& password) {
@@ -102,69 +97,6 @@ struct RunSample {
     bool busyCursor = false;
     bool commandsEnabled = true;
     bool barVisible = false;
-};
-
-// A file system on which another program takes the output's name just before the run ends.
-class NameTakenFileSystem : public PosixFileSystem {
-  public:
-    NameTakenFileSystem(QString path, ByteString bytes)
-        : path_(std::move(path)), bytes_(std::move(bytes)) {}
-    int Sync(int descriptor) override {
-        WriteBytes(path_, bytes_);
-        return PosixFileSystem::Sync(descriptor);
-    }
-
-  private:
-    QString path_;
-    ByteString bytes_;
-};
-
-// A file system on which another program appends to the input once the run has written to
-// the output.
-class InputChangedFileSystem : public PosixFileSystem {
-  public:
-    explicit InputChangedFileSystem(QString input) : input_(std::move(input)) {}
-    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override {
-        if (!changed_) {
-            changed_ = true;
-            QFile file(input_);
-            file.open(QIODevice::Append);
-            file.write("more");
-        }
-        return PosixFileSystem::WriteVector(descriptor, pieces, count);
-    }
-
-  private:
-    QString input_;
-    bool changed_ = false;
-};
-
-// A file system on a disk that fills up one byte short of two blocks.
-class FullDiskFileSystem : public PosixFileSystem {
-  public:
-    // The first piece that is not empty, as far as there is room: a valid short transfer.
-    ssize_t WriteVector(int descriptor, const iovec* pieces, int count) override {
-        int i = 0;
-        while (i < count && pieces[i].iov_len == 0) {
-            ++i;
-        }
-        if (i == count) {
-            return 0;
-        }
-        if (room_ == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const iovec piece{pieces[i].iov_base, std::min(pieces[i].iov_len, room_)};
-        const ssize_t written = PosixFileSystem::WriteVector(descriptor, &piece, 1);
-        if (written > 0) {
-            room_ -= static_cast<std::size_t>(written);
-        }
-        return written;
-    }
-
-  private:
-    std::size_t room_ = 2 * BlockSize - 1;
 };
 
 } // namespace
@@ -1599,22 +1531,34 @@ class Form1Test : public QObject {
         const ByteString other = ToByteString("someone else's");
         for (const Case& c : cases) {
             std::string expected;
+            auto faulty = std::make_unique<testing::FaultyFileSystem>();
+            testing::FaultyFileSystem* const files = faulty.get();
             switch (c.fault) {
             case Fault::FullDisk:
-                MakeWindow(std::make_unique<FullDiskFileSystem>());
+                // A disk that fills up one byte short of two blocks.
+                files->FullAfter(2 * BlockSize - 1);
                 expected = IncompleteOutputText(outputPath);
                 break;
             case Fault::NameTaken:
-                MakeWindow(std::make_unique<NameTakenFileSystem>(output, other));
+                // Another program takes the output's name just before the run ends.
+                files->OnSync([&] { WriteBytes(output, other); });
                 expected = GermanErrorText(FileOperation::Rename, outputPath, EEXIST);
                 break;
             case Fault::InputChanged:
-                MakeWindow(std::make_unique<InputChangedFileSystem>(input));
+                // Another program appends to the input once the run writes the output.
+                files->OnWrite([&, changed = false]() mutable {
+                    if (!std::exchange(changed, true)) {
+                        QFile file(input);
+                        file.open(QIODevice::Append);
+                        file.write("more");
+                    }
+                });
                 // The new file was never put in place: nothing claims it holds a mixture.
                 expected = GermanErrorText(FileOperation::Changed, inputPath, 0) + " " +
                            ChangedInputOutputText(outputPath, false);
                 break;
             }
+            MakeWindow(std::move(faulty));
             QFile::remove(output);
             WriteBytes(input, SampleText(3 * BlockSize));
             if (c.oldOutput) {

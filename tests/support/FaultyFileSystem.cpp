@@ -165,6 +165,9 @@ ssize_t FaultyFileSystem::ReadVector(int descriptor, const iovec* pieces, int co
 }
 
 ssize_t FaultyFileSystem::WriteVector(int descriptor, const iovec* pieces, int count) {
+    if (onWrite_) {
+        onWrite_();
+    }
     CountTransfer(true);
     if (Fails(Call::Write)) {
         return -1;

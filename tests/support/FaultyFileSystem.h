@@ -58,6 +58,8 @@ class FaultyFileSystem final : public FileSystem {
     void RefuseRenameFlags() { refuseRenameFlags_ = true; }
     // Runs `action` at every Sync, before it: another program at the moment a run ends.
     void OnSync(std::function<void()> action) { onSync_ = std::move(action); }
+    // Runs `action` at every write, before it: another program while a run writes.
+    void OnWrite(std::function<void()> action) { onWrite_ = std::move(action); }
 
     int Count(Call call) const { return counts_[static_cast<std::size_t>(call)]; }
     // Every call made, in order.
@@ -120,6 +122,7 @@ class FaultyFileSystem final : public FileSystem {
     bool refuseUnnamed_ = false;
     bool refuseRenameFlags_ = false;
     std::function<void()> onSync_;
+    std::function<void()> onWrite_;
     std::set<int> folders_;
     std::optional<Call> failingCall_;
     int failingNth_ = 0;
