@@ -1,10 +1,14 @@
 #include "RandomBytesHint.h"
 
+#include "SecretMemory.h"
+
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#ifdef KALVERO_FILE_TYPES
 #include <magic.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +22,7 @@ constexpr std::size_t ShortestJudged = 32;
 // and within about a tenth below that; text and code lie bits below.
 constexpr double EntropyMargin = 0.5;
 
+#ifdef KALVERO_FILE_TYPES
 class MagicCookie {
   public:
     MagicCookie() : cookie_(magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS)) {
@@ -46,6 +51,18 @@ class MagicCookie {
   private:
     magic_t cookie_;
 };
+
+// The MIME type the file-type library gives `bytes`; empty when it cannot say.
+std::string KnownType(std::span<const std::uint8_t> bytes) {
+    return MagicCookie().Type(bytes);
+}
+#else
+// Built without the file-type library (a build for another processor): the entropy alone
+// judges.
+std::string KnownType(std::span<const std::uint8_t>) {
+    return {};
+}
+#endif
 
 class ReadOnlyFile {
   public:
@@ -115,7 +132,7 @@ bool LooksLikeRandomBytes(std::span<const std::uint8_t> start) {
         return false;
     }
     // Compressed and encrypted formats are as dense, but they carry a type the library knows.
-    const std::string type = MagicCookie().Type(start);
+    const std::string type = KnownType(start);
     // The library guesses an old DOS program from a few opening bytes that one random start in
     // sixty has; a program of today starts with "MZ".
     const bool guessedProgram = type == "application/x-dosexec" &&
@@ -130,7 +147,9 @@ bool FileLooksLikeRandomBytes(const std::string& path) {
         !S_ISREG(status.st_mode)) {
         return false;
     }
+    // The decoded file's own text: wiped like the run's buffers when judged.
     std::vector<std::uint8_t> start(JudgedBytes);
+    const WipedAtExit wiped(start);
     std::size_t filled = 0;
     while (filled < start.size()) {
         const ssize_t got = read(file.Descriptor(), start.data() + filled, start.size() - filled);
