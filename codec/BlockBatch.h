@@ -21,11 +21,12 @@ class BlockBatch {
     BlockBatch(const BlockBatch&) = delete;
     BlockBatch& operator=(const BlockBatch&) = delete;
 
-    // About 600 KB of blocks: a contiguous run of block numbers long enough that a coder reuses
-    // its tables of the leading digits across it, short enough that every thread has one. A
-    // coder's lanes end at multiples of ten block numbers, so 60 blocks from a multiple of 60
-    // fill two sets of 30 lanes; 64 left sets of 26, 30 and 8.
-    static constexpr std::size_t MaxBlocks = 60;
+    // About 300 KB of blocks: a contiguous run of block numbers long enough that a coder reuses
+    // its tables of the leading digits across it, short enough that every thread has one and a
+    // run's memory stays small (a batch holds its texts and their results). A coder's lanes end
+    // at multiples of ten block numbers, so 30 blocks from a multiple of 30 fill one set of 30
+    // lanes; 32 left sets of 28 and 4.
+    static constexpr std::size_t MaxBlocks = 30;
 
     std::int64_t FirstNumber() const { return firstNumber_; }
     // The blocks read, each of at least one byte.
