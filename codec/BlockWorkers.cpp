@@ -9,9 +9,10 @@
 namespace kalvero {
 
 std::size_t BlockWorkers::BatchesInFlight(unsigned threads) {
-    // With one thread, coding and writing take turns. The bound keeps a run's memory within a
-    // few tens of megabytes however many threads it has.
-    return threads == 1 ? 1 : std::min<std::size_t>(threads + 1 + threads / 4, 48);
+    // With one thread, coding and writing take turns. Half as many again as the workers: a
+    // worker done early finds the next batch read while the calling thread waits on the oldest.
+    // The bound keeps a run's memory within a few tens of megabytes however many threads it has.
+    return threads == 1 ? 1 : std::min<std::size_t>(threads + 1 + threads / 2, 64);
 }
 
 BlockWorkers::BlockWorkers(unsigned threads, Direction direction,
