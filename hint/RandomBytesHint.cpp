@@ -1,5 +1,6 @@
 #include "RandomBytesHint.h"
 
+#include "FileDescriptor.h"
 #include "SecretMemory.h"
 
 #include <array>
@@ -64,24 +65,6 @@ std::string KnownType(std::span<const std::uint8_t>) {
 }
 #endif
 
-class ReadOnlyFile {
-  public:
-    explicit ReadOnlyFile(const std::string& path)
-        : descriptor_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
-    ~ReadOnlyFile() {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    int Descriptor() const { return descriptor_; }
-
-  private:
-    int descriptor_;
-};
-
 } // namespace
 
 double ByteEntropy(std::span<const std::uint8_t> bytes) {
@@ -141,10 +124,9 @@ bool LooksLikeRandomBytes(std::span<const std::uint8_t> start) {
 }
 
 bool FileLooksLikeRandomBytes(const std::string& path) {
-    const ReadOnlyFile file(path);
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
-    if (file.Descriptor() < 0 || fstat(file.Descriptor(), &status) != 0 ||
-        !S_ISREG(status.st_mode)) {
+    if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return false;
     }
     // The decoded file's own text: wiped like the run's buffers when judged.
@@ -152,7 +134,7 @@ bool FileLooksLikeRandomBytes(const std::string& path) {
     const WipedAtExit wiped(start);
     std::size_t filled = 0;
     while (filled < start.size()) {
-        const ssize_t got = read(file.Descriptor(), start.data() + filled, start.size() - filled);
+        const ssize_t got = read(file.Get(), start.data() + filled, start.size() - filled);
         if (got < 0 && errno == EINTR) {
             continue;
         }

@@ -17,6 +17,11 @@ std::int64_t IntegerSquareRoot(std::int64_t n) {
     return w;
 }
 
+bool IsMatrixShape(const MatrixShape& shape) {
+    return shape.rows >= 1 && shape.columns >= shape.rows && shape.tail >= 0 &&
+           shape.tail < shape.rows;
+}
+
 MatrixShape MatrixGeometry(std::int64_t length, std::int32_t passValue) {
     if (length < 1 || passValue < 1) {
         throw std::invalid_argument("MatrixGeometry needs a text of at least one byte and a "

@@ -13,6 +13,10 @@ struct MatrixShape {
     friend bool operator==(const MatrixShape&, const MatrixShape&) = default;
 };
 
+// Whether `shape` is one that MatrixGeometry gives: at least one row, at least as many columns
+// as rows, and a tail shorter than a column.
+bool IsMatrixShape(const MatrixShape& shape);
+
 // The shape for a text of `length` bytes under pass value `passValue` (key byte + 1).
 // Throws std::invalid_argument for a length or pass value below 1.
 MatrixShape MatrixGeometry(std::int64_t length, std::int32_t passValue);

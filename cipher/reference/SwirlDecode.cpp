@@ -11,7 +11,7 @@ void UnrotateColumns(ColumnTable& columns, std::int32_t passValue) {
 
 ByteString JoinRows(const MatrixShape& shape, const ColumnTable& columns) {
     const auto [rows, width, tail] = shape;
-    if (static_cast<std::int64_t>(columns.size()) != width || tail < 0 || tail > width) {
+    if (!IsMatrixShape(shape) || static_cast<std::int64_t>(columns.size()) != width) {
         throw std::invalid_argument("JoinRows: the shape does not fit the columns");
     }
     for (std::int64_t j = 0; j < width; ++j) {

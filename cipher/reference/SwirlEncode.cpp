@@ -7,8 +7,7 @@ namespace kalvero {
 
 ColumnTable SplitColumns(const ByteString& text, const MatrixShape& shape) {
     const auto [rows, columns, tail] = shape;
-    if (rows < 1 || tail < 0 || tail >= rows || columns < rows ||
-        rows * columns + tail != static_cast<std::int64_t>(text.size())) {
+    if (!IsMatrixShape(shape) || rows * columns + tail != static_cast<std::int64_t>(text.size())) {
         throw std::invalid_argument("SplitColumns: the shape does not fit the text");
     }
     ColumnTable table(static_cast<std::size_t>(columns));

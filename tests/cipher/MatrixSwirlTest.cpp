@@ -28,13 +28,13 @@ ByteString KeyForPass(std::int32_t passValue) {
     return ByteString{static_cast<std::uint8_t>(passValue - 1)};
 }
 
-TEST(MatrixSwirl, WorkedSixteenBytePassBothWays) {
+TEST(MatrixSwirl, SixteenBytePassTracedByHandBothWays) {
     const ByteString key = KeyForPass(101);
     EXPECT_EQ(SwirlEncode(Bytes("ABCDEFGHIJKLMNOP"), key), Bytes("PAFKLBGHMCNDIJOE"));
     EXPECT_EQ(SwirlDecode(Bytes("PAFKLBGHMCNDIJOE"), key), Bytes("ABCDEFGHIJKLMNOP"));
 }
 
-TEST(MatrixSwirl, WorkedPassColumnsStepByStep) {
+TEST(MatrixSwirl, SixteenBytePassColumnByColumn) {
     const MatrixShape shape = MatrixGeometry(16, 101);
     ColumnTable columns = SplitColumns(Bytes("ABCDEFGHIJKLMNOP"), shape);
     EXPECT_EQ(columns,
@@ -100,6 +100,10 @@ TEST(MatrixSwirl, EmptyTextAndEmptyKeyAreDefined) {
 TEST(MatrixSwirl, SplitAndJoinRefuseAShapeThatDoesNotFit) {
     EXPECT_THROW(SplitColumns(Bytes("ABCDE"), MatrixShape{2, 2, 0}), std::invalid_argument);
     EXPECT_THROW(JoinRows(MatrixShape{2, 2, 0}, ColumnTable{Bytes("AB")}), std::invalid_argument);
+    // Lengths that add up, but a tail as long as a column: no shape the geometry gives.
+    EXPECT_THROW(SplitColumns(Bytes("ABCDEF"), MatrixShape{2, 2, 2}), std::invalid_argument);
+    EXPECT_THROW(JoinRows(MatrixShape{2, 2, 2}, ColumnTable{Bytes("ABC"), Bytes("ABC")}),
+                 std::invalid_argument);
 }
 
 // Lengths around the geometry's edges, and the longest text the keystream swirls.
