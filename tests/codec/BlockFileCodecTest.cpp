@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                "_threads_" + std::to_string(std::get<2>(info.param));
     });
 
-TEST_F(BlockFileCodecTest, OneByteRunsTheLoopTwiceWithKeyEndingInOne) {
+TEST_F(BlockFileCodecTest, OneByteIsBlockOneAndHandsOverTheEventsTwice) {
     WriteBytes(plainPath, ToByteString("x"));
     RecordingObserver observer;
     BlockFileCodec codec;
