@@ -17,6 +17,7 @@ namespace kalvero {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CliSetup;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RunCli;
@@ -547,8 +548,9 @@ TEST_F(FileListTest, OnATerminalEachFrameFitsItsWidth) {
             }
             ::close(descriptor);
         });
-        const auto result =
-            RunOnTerminal(Args("encode", {"-o", out, fifo, in + "/a"}), {}, std::nullopt, c.shape);
+        CliSetup setup;
+        setup.terminalShape = c.shape;
+        const auto result = RunOnTerminal(Args("encode", {"-o", out, fifo, in + "/a"}), {}, setup);
         writer.join();
         ASSERT_EQ(result.exitCode, 0) << c.name << result.screen;
         EXPECT_NE(result.screen.find("[1/2] Übers"), std::string::npos) << result.screen;

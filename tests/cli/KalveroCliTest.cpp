@@ -17,8 +17,8 @@
 namespace kalvero {
 namespace {
 
-using testing::CliOptions;
 using testing::CliProcess;
+using testing::CliSetup;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RunCli;
@@ -86,19 +86,19 @@ TEST_F(KalveroCliTest, TheStreamFormEqualsTheFileForm) {
     ASSERT_EQ(RunCli(Args("encode", plainPath, codedPath)).exitCode, 0);
     const ByteString coded = ReadBytes(codedPath);
 
-    CliOptions fromFile;
+    CliSetup fromFile;
     fromFile.stdinPath = plainPath;
     const auto redirected = RunCli(Args("encode", "-", "-"), fromFile);
     ASSERT_EQ(redirected.exitCode, 0) << redirected.err;
     EXPECT_EQ(redirected.out, coded);
 
-    CliOptions fromPipe;
+    CliSetup fromPipe;
     fromPipe.stdinPipe = plain;
     const auto piped = RunCli(Args("encode", "-", "-"), fromPipe);
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_EQ(piped.out, coded);
 
-    CliOptions codedPipe;
+    CliSetup codedPipe;
     codedPipe.stdinPipe = coded;
     const auto decoded = RunCli(Args("decode", "-", "-"), codedPipe);
     ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
@@ -136,7 +136,7 @@ TEST_F(KalveroCliTest, ThePasswordIsTheFirstLineAsTypedFromAFileOrADescriptor) {
         WriteBytes(passwordFile, ToByteString(c.fileContent));
         std::filesystem::remove(codedPath);
         ASSERT_EQ(RunCli(Args("encode", plainPath, codedPath)).exitCode, 0) << c.name;
-        CliOptions options;
+        CliSetup options;
         options.passwordOnDescriptor5 = c.sameAs;
         const auto viaDescriptor =
             RunCli({"encode", "--password-fd", "5", plainPath, "-"}, options);
@@ -256,7 +256,7 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
     for (const Case& c : cases) {
         WriteBytes(existing, old);
         const auto entries = folder.Entries();
-        CliOptions options;
+        CliSetup options;
         options.stdinPath = c.stdinPath;
         const auto result = RunCli(c.arguments, options);
         EXPECT_EQ(result.exitCode, c.status) << c.name << ": " << result.err;
@@ -322,8 +322,10 @@ TEST_F(KalveroCliTest, AnOutputThatCannotTakeEveryByteIsAnErrorAndLeavesNoFile) 
              "“ konnte nicht geschrieben werden: Die Datei ist zu groß."},
     };
     for (const Case& c : cases) {
-        CliOptions options;
-        options.fileSizeLimit = c.limit;
+        CliSetup options;
+        // Past the limit a write is cut short and the next fails with EFBIG, like a full disk.
+        options.limits = {{RLIMIT_FSIZE, c.limit}};
+        options.ignoredSignals = {SIGXFSZ};
         const auto result = RunCli(Args("encode", plainPath, codedPath), options);
         EXPECT_EQ(result.exitCode, 1) << c.name << ": " << result.err;
         EXPECT_NE(result.err.find("kalvero-cli: " + c.says), std::string::npos)
@@ -404,7 +406,7 @@ TEST_F(KalveroCliTest, HelpAndVersion) {
     EXPECT_EQ(RunCli({"encode", "--help"}).exitCode, 0);
     // Text that standard output does not take is no success.
     for (const char* option : {"--help", "--version"}) {
-        CliOptions full;
+        CliSetup full;
         full.stdoutPath = "/dev/full";
         const auto result = RunCli({option}, full);
         EXPECT_EQ(result.exitCode, 1) << option;
@@ -653,7 +655,9 @@ TEST_F(KalveroCliTest, OnATerminalTheProgressLineShowsOnlyForALongRunAndVanishes
 
     // Through standard output: no flush to disk, which a busy disk can make last a second.
     std::filesystem::remove(codedPath);
-    const auto brief = RunOnTerminal(Args("encode", plainPath, "-"), {}, codedPath);
+    CliSetup toFile;
+    toFile.stdoutPath = codedPath;
+    const auto brief = RunOnTerminal(Args("encode", plainPath, "-"), {}, toFile);
     ASSERT_EQ(brief.exitCode, 0) << brief.screen;
     EXPECT_EQ(brief.screen, "");
     EXPECT_EQ(ReadBytes(codedPath), CodecOutput(Direction::Encode, "geheim", plainPath));

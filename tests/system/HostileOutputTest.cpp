@@ -3,7 +3,7 @@
 // a FIFO without a reader, a file size limit, signals ignored by the parent, threads or memory
 // that run out, files that tell no size, a terminal behind a name.
 #include "BlockFileCodec.h"
-#include "CliRun.h"
+#include "CliProcess.h"
 #include "TestFiles.h"
 
 #include <cerrno>
@@ -22,12 +22,12 @@ namespace kalvero {
 namespace {
 
 using testing::CliOutcome;
-using testing::CliRun;
+using testing::CliProcess;
 using testing::CliSetup;
 using testing::Mentions;
 using testing::PatternBytes;
 using testing::ReadBytes;
-using testing::RunCliToEnd;
+using testing::RunCli;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
@@ -38,7 +38,7 @@ class HostileOutputTest : public ::testing::Test {
     void SetUp() override {
         WriteBytes(passwordPath, ToByteString("geheim\n"));
         WriteBytes(plainPath, plain);
-        ASSERT_EQ(RunCliToEnd(Args("encode", plainPath, expectedPath)).exitCode, 0);
+        ASSERT_EQ(RunCli(Args("encode", plainPath, expectedPath)).exitCode, 0);
         coded = ReadBytes(expectedPath);
         std::filesystem::remove(expectedPath);
     }
@@ -88,7 +88,7 @@ TEST_F(HostileOutputTest, StandardOutputThatIsTheInputIsRefusedBeforeAnythingIsW
             setup.stdinPath = plainPath;
         }
         const CliOutcome outcome =
-            RunCliToEnd(Args("encode", c.inputFromStandardInput ? "-" : plainPath, "-"), setup);
+            RunCli(Args("encode", c.inputFromStandardInput ? "-" : plainPath, "-"), setup);
         EXPECT_EQ(outcome.exitCode, 1) << c.name << ": " << outcome.err;
         EXPECT_TRUE(Mentions(outcome.err, "kalvero-cli: Die Standardausgabe ist die "
                                           "Eingabedatei selbst"))
@@ -99,7 +99,7 @@ TEST_F(HostileOutputTest, StandardOutputThatIsTheInputIsRefusedBeforeAnythingIsW
     CliSetup setup;
     setup.stdoutPath = outputPath;
     setup.stdoutFlags = O_RDWR | O_CREAT;
-    ASSERT_EQ(RunCliToEnd(Args("encode", plainPath, "-"), setup).exitCode, 0);
+    ASSERT_EQ(RunCli(Args("encode", plainPath, "-"), setup).exitCode, 0);
     EXPECT_EQ(ReadBytes(outputPath), coded);
 }
 
@@ -135,7 +135,7 @@ TEST_F(HostileOutputTest, AClosedStandardStreamIsNoPlaceForAFile) {
         std::filesystem::remove(outputPath);
         CliSetup setup;
         setup.closedStreams = c.closed;
-        const CliOutcome outcome = RunCliToEnd(Args("encode", c.input, c.output), setup);
+        const CliOutcome outcome = RunCli(Args("encode", c.input, c.output), setup);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name << ": " << outcome.err;
         EXPECT_EQ(outcome.err, *c.says ? "kalvero-cli: " + std::string(c.says) + "\n" : "")
             << c.name;
@@ -164,12 +164,12 @@ TEST_F(HostileOutputTest, ANameTakenDuringTheRunIsNotReplacedWithoutForce) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(outputPath);
-        CliRun first(Args("encode", input, outputPath, c.force));
+        CliProcess first(Args("encode", input, outputPath, c.force));
         ASSERT_TRUE(first.StopAfterReading(input, 10 * B)) << c.name;
         ASSERT_FALSE(std::filesystem::exists(outputPath)) << c.name;
         ByteString taken = ToByteString("another program's file");
         if (c.secondRun) {
-            const CliOutcome second = RunCliToEnd(Args("encode", plainPath, outputPath));
+            const CliOutcome second = RunCli(Args("encode", plainPath, outputPath));
             ASSERT_EQ(second.exitCode, 0) << second.err;
             taken = coded;
         } else {
@@ -220,14 +220,14 @@ TEST_F(HostileOutputTest, WhatWritingWouldDestroyNeedsForceAndNothingIsWrittenTh
     }
     for (const Case& c : cases) {
         const auto entries = folder.Entries();
-        const CliOutcome refused = RunCliToEnd(Args("encode", plainPath, c.output));
+        const CliOutcome refused = RunCli(Args("encode", plainPath, c.output));
         EXPECT_EQ(refused.exitCode, 1) << c.output << ": " << refused.err;
         EXPECT_EQ(refused.err, "kalvero-cli: Die Datei „" + c.output +
                                    "“ existiert schon; mit -f wird sie ersetzt.\n");
         EXPECT_EQ(folder.Entries(), entries) << c.output;
         EXPECT_EQ(ReadBytes(folder.File("target")), ToByteString("old")) << c.output;
 
-        const CliOutcome forced = RunCliToEnd(Args("encode", plainPath, c.output, true));
+        const CliOutcome forced = RunCli(Args("encode", plainPath, c.output, true));
         if (c.withForce.empty()) {
             EXPECT_EQ(forced.exitCode, 0) << c.output << ": " << forced.err;
             EXPECT_EQ(ReadBytes(folder.File("target")), coded) << c.output;
@@ -240,7 +240,7 @@ TEST_F(HostileOutputTest, WhatWritingWouldDestroyNeedsForceAndNothingIsWrittenTh
     }
     EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link")));
     // Character devices and FIFOs are written as they are, without a question.
-    EXPECT_EQ(RunCliToEnd(Args("encode", plainPath, "/dev/null")).exitCode, 0);
+    EXPECT_EQ(RunCli(Args("encode", plainPath, "/dev/null")).exitCode, 0);
 }
 
 // ---- Signals ----------------------------------------------------------------------------------
@@ -252,7 +252,7 @@ TEST_F(HostileOutputTest, WaitingForAFifosReaderStaysInterruptible) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         CliSetup setup;
         setup.timeLimit = std::chrono::seconds(10);
-        CliRun run(Args("encode", plainPath, fifo), setup);
+        CliProcess run(Args("encode", plainPath, fifo), setup);
         // Until it holds the input open and waits in the FIFO's open.
         while (!run.ReadPosition(plainPath)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -272,7 +272,7 @@ TEST_F(HostileOutputTest, ASignalIgnoredAtStartStaysIgnored) {
         std::filesystem::remove(outputPath);
         CliSetup setup;
         setup.ignoredSignals = {signal};
-        CliRun run(Args("encode", input, outputPath), setup);
+        CliProcess run(Args("encode", input, outputPath), setup);
         ASSERT_TRUE(run.StopAfterReading(input, 10 * B)) << strsignal(signal);
         run.Signal(signal);
         run.Continue();
@@ -294,7 +294,7 @@ TEST_F(HostileOutputTest, AFileSizeLimitFailsTheRunAndLeavesTheOldFile) {
         }
         CliSetup setup;
         setup.limits = {{RLIMIT_FSIZE, 2 * B}};
-        const CliOutcome outcome = RunCliToEnd(Args("encode", plainPath, outputPath, true), setup);
+        const CliOutcome outcome = RunCli(Args("encode", plainPath, outputPath, true), setup);
         EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
         EXPECT_TRUE(Mentions(outcome.err, "Die Datei ist zu groß") ||
                     Mentions(outcome.err, "konnte nicht vollständig geschrieben werden"))
@@ -348,7 +348,7 @@ TEST_F(HostileOutputTest, ThreadsThatCannotStartLeaveTheRunToTheOthers) {
             run.terminal = ::ptsname(master);
             run.errorsOnTerminal = true;
         }
-        const CliOutcome outcome = RunCliToEnd(args, run);
+        const CliOutcome outcome = RunCli(args, run);
         EXPECT_EQ(outcome.exitCode, 0) << name << ": " << outcome.err;
         EXPECT_EQ(ReadBytes(outputPath), coded) << name;
     }
@@ -369,7 +369,7 @@ TEST_F(HostileOutputTest, TooLittleMemoryEndsWithAMessage) {
         setup.limits = {{RLIMIT_AS, megabytes << 20}};
         std::vector<std::string> args = Args("encode", input, outputPath);
         args.insert(args.begin() + 1, {"--threads", "64"});
-        const CliOutcome outcome = RunCliToEnd(args, setup);
+        const CliOutcome outcome = RunCli(args, setup);
         const std::string name = std::to_string(megabytes) + " MiB";
         EXPECT_EQ(outcome.signal, 0) << name << ": " << outcome.err;
         if (outcome.exitCode == 0) {
@@ -390,9 +390,9 @@ TEST_F(HostileOutputTest, FilesOfProcAreCodedToTheirRealEnd) {
         std::ifstream stream(input, std::ios::binary);
         const std::string content{std::istreambuf_iterator<char>(stream), {}};
         const std::string back = folder.File("back");
-        const CliOutcome encoded = RunCliToEnd(Args("encode", input, outputPath, true));
+        const CliOutcome encoded = RunCli(Args("encode", input, outputPath, true));
         ASSERT_EQ(encoded.exitCode, 0) << input << ": " << encoded.err;
-        const CliOutcome decoded = RunCliToEnd(Args("decode", outputPath, back, true));
+        const CliOutcome decoded = RunCli(Args("decode", outputPath, back, true));
         ASSERT_EQ(decoded.exitCode, 0) << input << ": " << decoded.err;
         EXPECT_EQ(ReadBytes(back), ByteString(content.begin(), content.end())) << input;
     }
@@ -408,7 +408,7 @@ TEST_F(HostileOutputTest, ATerminalBehindANameIsRefusedLikeStandardOutput) {
          {std::string("/dev/stdout"), std::string("/dev/tty"), terminal, std::string("-")}) {
         CliSetup setup;
         setup.terminal = terminal;
-        const CliOutcome outcome = RunCliToEnd(Args("encode", plainPath, output), setup);
+        const CliOutcome outcome = RunCli(Args("encode", plainPath, output), setup);
         EXPECT_EQ(outcome.exitCode, 2) << output << ": " << outcome.err;
         EXPECT_TRUE(Mentions(outcome.err, "Terminal; bitte in eine Datei oder eine Pipe "
                                           "umleiten."))

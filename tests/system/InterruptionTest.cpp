@@ -1,7 +1,7 @@
 // kalvero-cli ended by SIGINT or SIGTERM part way through a file: no temporary file stays behind,
 // an old output keeps its bytes, and no new output appears.
 #include "BlockFileCodec.h"
-#include "CliRun.h"
+#include "CliProcess.h"
 #include "TestFiles.h"
 
 #include <algorithm>
@@ -16,10 +16,10 @@ namespace kalvero {
 namespace {
 
 using testing::CliOutcome;
-using testing::CliRun;
+using testing::CliProcess;
 using testing::PatternBytes;
 using testing::ReadBytes;
-using testing::RunCliToEnd;
+using testing::RunCli;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
@@ -43,7 +43,7 @@ class InterruptionTest : public ::testing::Test {
         }
     }
 
-    bool WritingOutput(const CliRun& run) const {
+    bool WritingOutput(const CliProcess& run) const {
         return testing::OutputInProgress(run.Pid(), folder.Path()).has_value();
     }
 
@@ -74,7 +74,7 @@ TEST_F(InterruptionTest, AtAnyPlaceInTheInputLeavesNoTraceAndTheOldOutput) {
                     if (withOld) {
                         WriteBytes(outputPath, old);
                     }
-                    CliRun run(Args());
+                    CliProcess run(Args());
                     const auto offset = std::max<std::int64_t>(
                         B, static_cast<std::int64_t>(moment.share * static_cast<double>(size)));
                     const std::optional<std::int64_t> position =
@@ -105,7 +105,7 @@ TEST_F(InterruptionTest, AtAnyMomentLeavesEitherTheOldOrTheWholeNewOutput) {
     const ByteString input = PatternBytes(static_cast<std::size_t>(16 * B + 7), 8);
     WriteBytes(inputPath, input);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunCliToEnd(Args()).exitCode, 0);
+    ASSERT_EQ(RunCli(Args()).exitCode, 0);
     const auto duration = std::chrono::steady_clock::now() - start;
     const ByteString expected = ReadBytes(outputPath);
 
@@ -113,7 +113,7 @@ TEST_F(InterruptionTest, AtAnyMomentLeavesEitherTheOldOrTheWholeNewOutput) {
     for (const int signal : {SIGINT, SIGTERM}) {
         for (int step = 0; step <= 11; ++step) {
             WriteBytes(outputPath, old);
-            CliRun run(Args());
+            CliProcess run(Args());
             std::this_thread::sleep_for(duration * step / 10);
             run.Signal(signal);
             const CliOutcome outcome = run.Wait();
@@ -143,7 +143,7 @@ TEST_F(InterruptionTest, AnyDeadlySignalLeavesTheOldOutputWholeAndNothingElse) {
         for (std::int64_t blocks = 512; blocks <= 8192 && !caught; blocks *= 4) {
             WriteBytes(inputPath, PatternBytes(static_cast<std::size_t>(blocks * B), 10));
             WriteBytes(outputPath, old);
-            CliRun run(Args());
+            CliProcess run(Args());
             caught = run.StopAfterReading(inputPath, B) && WritingOutput(run);
             run.Signal(signal);
             run.Continue();
@@ -195,7 +195,7 @@ TEST(SeveralFilesInterruptionTest, SaysWhichFilesAreCodedAndWhichOneIsLeftAsItWa
                     arguments.insert(arguments.end(), {"-o", out});
                 }
                 arguments.push_back(in);
-                CliRun run(arguments);
+                CliProcess run(arguments);
                 caught = run.StopAfterReading(in + "/b", B).has_value();
                 run.Signal(signal);
                 run.Continue();

@@ -2,7 +2,7 @@
 // Windows-1252 bytes given to the codec, and decodes back; characters the code page cannot hold
 // are refused before any file is touched.
 #include "BlockFileCodec.h"
-#include "CliRun.h"
+#include "CliProcess.h"
 #include "DefaultPassword.h"
 #include "RecordingObserver.h"
 #include "TestFiles.h"
@@ -17,7 +17,7 @@ namespace {
 using testing::CliOutcome;
 using testing::PatternBytes;
 using testing::ReadBytes;
-using testing::RunCliToEnd;
+using testing::RunCli;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
@@ -56,14 +56,14 @@ TEST_F(PasswordTest, ATypedPasswordCodesAsItsWindows1252Bytes) {
         WriteBytes(plainPath, plain);
         WriteBytes(passwordPath, ToByteString(password.utf8 + "\n"));
 
-        const CliOutcome encoded = RunCliToEnd(Args("encode", plainPath, codedPath));
+        const CliOutcome encoded = RunCli(Args("encode", plainPath, codedPath));
         ASSERT_EQ(encoded.exitCode, 0) << password.name << ": " << encoded.err;
         const ByteString coded = ReadBytes(codedPath);
         EXPECT_EQ(coded, CodecOutput(password.bytes.empty() ? DefaultPassword() : password.bytes))
             << password.name;
         EXPECT_NE(coded, plain) << password.name;
 
-        const CliOutcome decoded = RunCliToEnd(Args("decode", codedPath, backPath));
+        const CliOutcome decoded = RunCli(Args("decode", codedPath, backPath));
         ASSERT_EQ(decoded.exitCode, 0) << password.name << ": " << decoded.err;
         EXPECT_EQ(ReadBytes(backPath), plain) << password.name;
     }
@@ -76,7 +76,7 @@ TEST_F(PasswordTest, APasswordWithoutWindows1252FormIsRefusedBeforeAnyFile) {
         WriteBytes(passwordPath, ToByteString(password.utf8 + "\n"));
         WriteBytes(codedPath, old);
         const auto entries = folder.Entries();
-        const CliOutcome outcome = RunCliToEnd(Args("encode", plainPath, codedPath));
+        const CliOutcome outcome = RunCli(Args("encode", plainPath, codedPath));
         EXPECT_EQ(outcome.exitCode, 2) << password.name << ": " << outcome.err;
         EXPECT_EQ(outcome.err.rfind("kalvero-cli: Das Passwort ", 0), 0u)
             << password.name << ": " << outcome.err;
@@ -92,7 +92,7 @@ TEST_F(PasswordTest, ALineBeyond64KiCharactersIsRefused) {
         line += "€";
     }
     WriteBytes(passwordPath, ToByteString(line + "\n"));
-    const CliOutcome outcome = RunCliToEnd(Args("encode", plainPath, codedPath));
+    const CliOutcome outcome = RunCli(Args("encode", plainPath, codedPath));
     EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
     EXPECT_NE(outcome.err.find("ist länger als"), std::string::npos) << outcome.err;
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain", "pw"}));

@@ -1,6 +1,6 @@
 // A run holds the password and plain text in memory: a fatal signal writes no core file of it,
 // and another process of the same user cannot read it.
-#include "CliRun.h"
+#include "CliProcess.h"
 #include "TestFiles.h"
 
 #include <chrono>
@@ -19,7 +19,7 @@ namespace kalvero {
 namespace {
 
 using testing::CliOutcome;
-using testing::CliRun;
+using testing::CliProcess;
 using testing::CliSetup;
 using testing::ScratchFolder;
 
@@ -102,10 +102,10 @@ class WaitingRun {
     WaitingRun(const WaitingRun&) = delete;
     WaitingRun& operator=(const WaitingRun&) = delete;
 
-    CliRun& Run() { return *run_; }
+    CliProcess& Run() { return *run_; }
 
   private:
-    std::optional<CliRun> run_;
+    std::optional<CliProcess> run_;
     int writer_ = -1;
 };
 

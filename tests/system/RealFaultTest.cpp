@@ -3,7 +3,7 @@
 // Every case ends with a German message and exit status 1, the input as it was, and no partial or
 // damaged output file.
 #include "BlockFileCodec.h"
-#include "CliRun.h"
+#include "CliProcess.h"
 #include "ErrorText.h"
 #include "FileSystem.h"
 #include "RecordingObserver.h"
@@ -24,12 +24,12 @@ namespace kalvero {
 namespace {
 
 using testing::CliOutcome;
-using testing::CliRun;
+using testing::CliProcess;
 using testing::CliSetup;
 using testing::Mentions;
 using testing::PatternBytes;
 using testing::ReadBytes;
-using testing::RunCliToEnd;
+using testing::RunCli;
 using testing::ScratchFolder;
 using testing::SmallDisk;
 using testing::WriteBytes;
@@ -133,9 +133,9 @@ TEST_F(RealFaultTest, AFullDiskLeavesNoPartialFileAndTheOldOneWhole) {
 
         // The input as its own output is coded in place.
         const CliOutcome outcome =
-            RunCliToEnd(c.inputOnDisk ? std::vector<std::string>{"encode", "-q", "--password-file",
-                                                                 passwordPath, "--in-place", output}
-                                      : Args("encode", input, output));
+            RunCli(c.inputOnDisk ? std::vector<std::string>{"encode", "-q", "--password-file",
+                                                            passwordPath, "--in-place", output}
+                                 : Args("encode", input, output));
 
         if (c.says != nullptr) {
             ExpectFailed(outcome, {"„" + output + "“ " + c.says}, c.name);
@@ -170,7 +170,7 @@ TEST_F(RealFaultTest, AFullDiskBehindStandardOutputIsAnError) {
     }
     CliSetup setup;
     setup.stdoutPath = mountPoint + "/stream";
-    const CliOutcome outcome = RunCliToEnd(Args("encode", plainPath, "-"), setup);
+    const CliOutcome outcome = RunCli(Args("encode", plainPath, "-"), setup);
     ExpectFailed(
         outcome,
         {"In die Standardausgabe konnte nicht geschrieben werden: Auf dem Datenträger ist kein "
@@ -196,7 +196,7 @@ TEST_F(RealFaultTest, AReaderThatGoesAwayEndsTheRun) {
         if (!c.named) {
             setup.stdoutPath = fifo; // the program's open waits for this reader
         }
-        CliRun run(Args("encode", longPath, c.named ? fifo : "-"), setup);
+        CliProcess run(Args("encode", longPath, c.named ? fifo : "-"), setup);
         {
             std::ifstream reader(fifo, std::ios::binary);
             char first[10];
@@ -369,7 +369,7 @@ TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
     };
     for (const Case& c : cases) {
         const auto entries = folder.Entries();
-        const CliOutcome outcome = RunCliToEnd(c.arguments, setup);
+        const CliOutcome outcome = RunCli(c.arguments, setup);
         ExpectFailed(outcome, {c.says}, c.name);
         EXPECT_EQ(folder.Entries(), entries) << c.name;
         EXPECT_EQ(ReadBytes(oldOutput), old) << c.name;
@@ -392,10 +392,10 @@ TEST_F(RealFaultTest, AReadOnlyInputCodesAndDecodesBack) {
     ::chmod(plainPath.c_str(), 0444);
     const std::string coded = folder.File("coded");
     const std::string back = folder.File("back");
-    const CliOutcome encoded = RunCliToEnd(Args("encode", plainPath, coded), setup);
+    const CliOutcome encoded = RunCli(Args("encode", plainPath, coded), setup);
     ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
     ::chmod(coded.c_str(), 0444);
-    const CliOutcome decoded = RunCliToEnd(Args("decode", coded, back), setup);
+    const CliOutcome decoded = RunCli(Args("decode", coded, back), setup);
     ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
     EXPECT_EQ(ReadBytes(back), plain);
     EXPECT_NE(ReadBytes(coded), plain);
@@ -439,7 +439,7 @@ TEST_F(RealFaultTest, AFolderOrADeviceAsInputIsRefusedAndWritesNothing) {
                 WriteBytes(output, old);
             }
             const auto entries = folder.Entries();
-            const CliOutcome outcome = RunCliToEnd(Args("encode", c.input, output), setup);
+            const CliOutcome outcome = RunCli(Args("encode", c.input, output), setup);
             ExpectFailed(outcome, {"„" + c.input + "“ " + c.says}, c.input);
             EXPECT_EQ(folder.Entries(), entries) << c.input;
             if (oldOutput) {
@@ -479,7 +479,7 @@ class ChangingInputTest : public RealFaultTest {
                 inputPath, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
             // Given as standard input when the setup reads it from there.
             const std::string argument = setup.stdinPath == inputPath ? "-" : inputPath;
-            CliRun run(Args("encode", argument, output), setup);
+            CliProcess run(Args("encode", argument, output), setup);
             const std::optional<std::int64_t> position =
                 run.StopAfterReading(inputPath, change.stoppedAt);
             // Caught too late when it has read to the end: it may have checked the input already.
@@ -581,7 +581,7 @@ TEST_F(ChangingInputTest, AStopWithoutAChangeCodesAsUsual) {
         RunWhileChanging({"unchanged", B, [](const std::string&) {}}, output);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     const std::string expected = folder.File("expected");
-    ASSERT_EQ(RunCliToEnd(Args("encode", inputPath, expected)).exitCode, 0);
+    ASSERT_EQ(RunCli(Args("encode", inputPath, expected)).exitCode, 0);
     EXPECT_EQ(ReadBytes(output), ReadBytes(expected));
 }
 

@@ -1,6 +1,6 @@
 // A tree walk (-r) against a second party that changes the tree while the run goes on: what was
 // listed is what is read and written, and nothing outside the named trees.
-#include "CliRun.h"
+#include "CliProcess.h"
 #include "TestFiles.h"
 
 #include <cerrno>
@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CliOutcome;
-using testing::CliRun;
+using testing::CliProcess;
 using testing::CliSetup;
 using testing::Mentions;
 using testing::PatternBytes;
@@ -74,7 +74,7 @@ class TreeWalkTest : public ::testing::Test {
         all.insert(all.end(), arguments.begin() + 1, arguments.end());
         CliSetup setup;
         setup.timeLimit = std::chrono::seconds(30);
-        CliRun run(all, setup);
+        CliProcess run(all, setup);
         int writer = -1;
         for (int tries = 0; writer < 0 && tries < 1000; ++tries) {
             writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -198,7 +198,7 @@ TEST_F(TreeWalkTest, AMirrorSwappedForALinkDuringTheRunTakesNoOutputElsewhere) {
     const auto outsideBefore = Files(outside);
     CliSetup setup;
     setup.timeLimit = std::chrono::seconds(60);
-    CliRun run({"encode", "-q", "--password-file", passwordPath, "-r", "-o", out, in}, setup);
+    CliProcess run({"encode", "-q", "--password-file", passwordPath, "-r", "-o", out, in}, setup);
     const std::string mirror = out + "/in/sub";
     std::error_code ignored;
     while (Running(run.Pid()) && !fs::is_directory(mirror, ignored)) {
@@ -243,7 +243,7 @@ TEST_F(TreeWalkTest, AReadOnlyFolderIsMirroredWithItsFilesAndThenGetsItsBits) {
     for (const char* folderName : {"sub/inner", "sub"}) {
         ASSERT_EQ(::chmod((in + "/" + folderName).c_str(), 0555), 0);
     }
-    const CliOutcome outcome = testing::RunCliToEnd(
+    const CliOutcome outcome = testing::RunCli(
         {"encode", "-q", "--password-file", passwordPath, "-r", "-o", out, in}, setup);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     for (const char* file : {"a", "b", "sub/c", "sub/d", "sub/inner/e"}) {

@@ -1,7 +1,7 @@
 // The window and kalvero-cli give the same coded file for the same password, typed into Edit1 or
 // pasted there, and refuse the same passwords with the same message.
 #include "BlockFileCodec.h"
-#include "CliRun.h"
+#include "CliProcess.h"
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
 #include "TypedPasswords.h"
@@ -65,7 +65,7 @@ class WindowPasswordTest : public QObject {
                                                const std::string& output) const {
         const std::string passwordFile = File("pw");
         WriteBytes(passwordFile, ToByteString(utf8 + "\n"));
-        return kalvero::testing::RunCliToEnd(
+        return kalvero::testing::RunCli(
             {"encode", "-q", "--password-file", passwordFile, input, output});
     }
 
