@@ -1,6 +1,7 @@
 // kalvero-cli over several files, checked against the two-name form run on each file alone.
 #include "BlockCoding.h"
 #include "CliProcess.h"
+#include "CliWorkspace.h"
 #include "TestFiles.h"
 #include "Utf8.h"
 
@@ -22,17 +23,15 @@ using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RunCli;
 using testing::RunOnTerminal;
-using testing::ScratchFolder;
 using testing::TerminalShape;
 using testing::WriteBytes;
 
 constexpr std::size_t B = BlockSize;
 
 // in/a, in/sub/b, in/sub/deeper/c (empty), in/empty/, in/link -> a, in/fifo; other/a; out/.
-class FileListTest : public ::testing::Test {
+class FileListTest : public ::testing::Test, protected testing::CliWorkspace {
   protected:
     void SetUp() override {
-        WriteBytes(passwordFile, ToByteString("geheim\n"));
         fs::create_directories(in + "/sub/deeper");
         fs::create_directories(in + "/empty");
         fs::create_directories(folder.File("other"));
@@ -46,9 +45,7 @@ class FileListTest : public ::testing::Test {
     }
 
     std::vector<std::string> Args(const char* command, std::vector<std::string> rest) const {
-        std::vector<std::string> arguments = {command, "--password-file", passwordFile};
-        arguments.insert(arguments.end(), rest.begin(), rest.end());
-        return arguments;
+        return PasswordArgs(command, rest);
     }
 
     // What the two-name form makes of `input` on its own.
@@ -74,8 +71,6 @@ class FileListTest : public ::testing::Test {
         return entries;
     }
 
-    ScratchFolder folder;
-    const std::string passwordFile = folder.File("pw");
     const std::string in = folder.File("in");
     const std::string out = folder.File("out");
 };
@@ -507,7 +502,7 @@ TEST_F(FileListTest, QuietSaysOnlyTheErrors) {
     for (const auto& c : cases) {
         fs::remove_all(out);
         fs::create_directory(out);
-        WriteBytes(passwordFile, ToByteString(c.password));
+        WriteBytes(passwordPath, ToByteString(c.password));
         std::vector<std::string> rest = c.extra;
         rest.insert(rest.end(), {"-r", "-o", out, in, missing});
         const auto result = RunCli(Args("encode", rest));

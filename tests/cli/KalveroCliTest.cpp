@@ -1,5 +1,6 @@
 #include "BlockFileCodec.h"
 #include "CliProcess.h"
+#include "CliWorkspace.h"
 #include "ProgramVersion.h"
 #include "RecordingObserver.h"
 #include "TestFiles.h"
@@ -23,17 +24,13 @@ using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RunCli;
 using testing::RunOnTerminal;
-using testing::ScratchFolder;
 using testing::WriteBytes;
 
 constexpr std::size_t B = BlockSize;
 
-class KalveroCliTest : public ::testing::Test {
+class KalveroCliTest : public ::testing::Test, protected testing::CliWorkspace {
   protected:
-    void SetUp() override {
-        WriteBytes(passwordFile, ToByteString("geheim\n"));
-        WriteBytes(plainPath, plain);
-    }
+    void SetUp() override { WriteBytes(plainPath, plain); }
 
     // The file the codec itself (as the window runs it) writes.
     ByteString CodecOutput(Direction direction, const std::string& password,
@@ -52,11 +49,9 @@ class KalveroCliTest : public ::testing::Test {
 
     std::vector<std::string> Args(const char* command, const std::string& in,
                                   const std::string& out) {
-        return {command, "--password-file", passwordFile, in, out};
+        return PasswordArgs(command, {in, out});
     }
 
-    ScratchFolder folder;
-    const std::string passwordFile = folder.File("pw");
     const std::string plainPath = folder.File("plain");
     const std::string codedPath = folder.File("coded");
     const ByteString plain = PatternBytes(2 * B + 321, 2);
@@ -112,7 +107,7 @@ TEST_F(KalveroCliTest, AnyThreadCountWritesTheSameFile) {
     const ByteString expected = CodecOutput(Direction::Encode, "geheim", longPath);
     for (const char* threads : {"1", "3", "32"}) {
         const auto result = RunCli(
-            {"encode", "--threads", threads, "--password-file", passwordFile, longPath, "-"});
+            {"encode", "--threads", threads, "--password-file", passwordPath, longPath, "-"});
         ASSERT_EQ(result.exitCode, 0) << threads << ": " << result.err;
         EXPECT_EQ(result.out, expected) << threads;
     }
@@ -133,7 +128,7 @@ TEST_F(KalveroCliTest, ThePasswordIsTheFirstLineAsTypedFromAFileOrADescriptor) {
         {"empty_is_default", "\n", "a"},
     };
     for (const Case& c : cases) {
-        WriteBytes(passwordFile, ToByteString(c.fileContent));
+        WriteBytes(passwordPath, ToByteString(c.fileContent));
         std::filesystem::remove(codedPath);
         ASSERT_EQ(RunCli(Args("encode", plainPath, codedPath)).exitCode, 0) << c.name;
         CliSetup options;
@@ -160,7 +155,7 @@ TEST_F(KalveroCliTest, AnEmptyPasswordIsSaidToBeReplaced) {
         {"not_empty", "geheim\n", false, ""},
     };
     for (const auto& c : cases) {
-        WriteBytes(passwordFile, ToByteString(c.password));
+        WriteBytes(passwordPath, ToByteString(c.password));
         std::vector<std::string> arguments = Args("decode", plainPath, "-");
         if (c.quiet) {
             arguments.push_back("-q");
@@ -172,9 +167,9 @@ TEST_F(KalveroCliTest, AnEmptyPasswordIsSaidToBeReplaced) {
 }
 
 TEST_F(KalveroCliTest, TrailingSpacesArePartOfThePassword) {
-    WriteBytes(passwordFile, ToByteString("geheim \n"));
+    WriteBytes(passwordPath, ToByteString("geheim \n"));
     const auto withSpace = RunCli(Args("encode", plainPath, "-"));
-    WriteBytes(passwordFile, ToByteString("geheim\n"));
+    WriteBytes(passwordPath, ToByteString("geheim\n"));
     const auto without = RunCli(Args("encode", plainPath, "-"));
     ASSERT_EQ(withSpace.exitCode, 0);
     ASSERT_EQ(without.exitCode, 0);
@@ -201,7 +196,7 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
     const Case cases[] = {
         // Not overwritten, as in every form: status 1.
         {"existing_output",
-         {"encode", "--password-file", passwordFile, plainPath, existing},
+         {"encode", "--password-file", passwordPath, plainPath, existing},
          "existiert schon",
          std::nullopt,
          1},
@@ -216,12 +211,12 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
         {"unknown_option", {"encode", "--schnell", plainPath, fresh}, "--schnell"},
         {"unknown_command", {"verschluesseln", plainPath, fresh}, "verschluesseln"},
         {"no_command", {}, "encode"},
-        {"one_file_only", {"encode", "--password-file", passwordFile, plainPath}, "zwei"},
+        {"one_file_only", {"encode", "--password-file", passwordPath, plainPath}, "zwei"},
         {"three_files",
-         {"encode", "--password-file", passwordFile, plainPath, fresh, fresh},
+         {"encode", "--password-file", passwordPath, plainPath, fresh, fresh},
          "zwei"},
         {"both_password_options",
-         {"encode", "--password-file", passwordFile, "--password-fd", "0", plainPath, fresh},
+         {"encode", "--password-file", passwordPath, "--password-fd", "0", plainPath, fresh},
          "schließen einander aus"},
         {"password_option_without_value",
          {"encode", plainPath, fresh, "--password-file"},
@@ -239,18 +234,18 @@ TEST_F(KalveroCliTest, RefusalsChangeNothing) {
         {"password_and_input_both_one_file_on_standard_input",
          {"encode", "--password-file", "/dev/stdin", "-", fresh},
          "kämen beide aus der Standardeingabe",
-         passwordFile},
+         passwordPath},
         {"password_file_that_is_standard_input",
-         {"decode", "--password-file", passwordFile, "-", fresh},
+         {"decode", "--password-file", passwordPath, "-", fresh},
          "kämen beide aus der Standardeingabe",
-         passwordFile},
+         passwordPath},
         {"hostile_command", {"\033]0;owned\007", plainPath, fresh}, "„\\033]0;owned\\007“"},
         // The input as its own output, by its name or another: even -f does not code it over.
         {"input_as_its_output",
-         {"encode", "-f", "--password-file", passwordFile, existing, existing},
+         {"encode", "-f", "--password-file", passwordPath, existing, existing},
          "ist die Eingabe selbst; dafür gibt es --in-place."},
         {"input_as_its_output_by_a_hard_link",
-         {"decode", "-f", "--password-file", passwordFile, existing, secondName},
+         {"decode", "-f", "--password-file", passwordPath, existing, secondName},
          "ist die Eingabe selbst; dafür gibt es --in-place."},
     };
     for (const Case& c : cases) {
@@ -293,7 +288,7 @@ TEST_F(KalveroCliTest, FileErrorsNameFileOperationAndReason) {
          "Die Datei „" + folder.Path().string() +
              "/\\033]0;owned\\007\\033[2J\\nkalvero-cli: fertig\\x9b“ konnte nicht geöffnet"},
         {"full_disk",
-         {"encode", "-f", "--password-file", passwordFile, plainPath, "/dev/full"},
+         {"encode", "-f", "--password-file", passwordPath, plainPath, "/dev/full"},
          "In die Datei „/dev/full“ konnte nicht geschrieben werden: Auf dem Datenträger ist kein "
          "Platz mehr frei."},
     };
@@ -338,7 +333,7 @@ TEST_F(KalveroCliTest, ForceReplacesAnExistingOutputKeepingItsPermissions) {
     WriteBytes(codedPath, ToByteString("old"));
     ASSERT_EQ(::chmod(codedPath.c_str(), 0640), 0);
     const auto result =
-        RunCli({"encode", "-f", "--password-file", passwordFile, plainPath, codedPath});
+        RunCli({"encode", "-f", "--password-file", passwordPath, plainPath, codedPath});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ReadBytes(codedPath), CodecOutput(Direction::Encode, "geheim", plainPath));
     struct stat status {};
@@ -352,17 +347,17 @@ TEST_F(KalveroCliTest, TheInputAsItsOwnOutputIsLeftToInPlace) {
     const ByteString expected = CodecOutput(Direction::Encode, "geheim", plainPath);
     const std::string spelledOtherwise = (folder.Path() / "." / "plain").string();
     const auto refused =
-        RunCli({"encode", "--force", "--password-file", passwordFile, plainPath, spelledOtherwise});
+        RunCli({"encode", "--force", "--password-file", passwordPath, plainPath, spelledOtherwise});
     EXPECT_EQ(refused.exitCode, 2) << refused.err;
     EXPECT_EQ(refused.err, "kalvero-cli: „" + spelledOtherwise +
                                "“ ist die Eingabe selbst; dafür gibt es --in-place.\n");
     EXPECT_EQ(ReadBytes(plainPath), plain);
     const auto encoded =
-        RunCli({"encode", "--in-place", "--password-file", passwordFile, spelledOtherwise});
+        RunCli({"encode", "--in-place", "--password-file", passwordPath, spelledOtherwise});
     ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
     EXPECT_EQ(ReadBytes(plainPath), expected);
     const auto decoded =
-        RunCli({"decode", "--in-place", "--password-file", passwordFile, plainPath});
+        RunCli({"decode", "--in-place", "--password-file", passwordPath, plainPath});
     ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
     EXPECT_EQ(ReadBytes(plainPath), plain);
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain", "pw"}));
@@ -372,11 +367,11 @@ TEST_F(KalveroCliTest, OptionsMayFollowTheFilesAndDoubleDashEndsThem) {
     const std::string dashName = folder.File("-f");
     WriteBytes(dashName, plain);
     const auto result =
-        RunCli({"encode", dashName, codedPath, "--password-file=" + passwordFile, "-q"});
+        RunCli({"encode", dashName, codedPath, "--password-file=" + passwordPath, "-q"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::filesystem::remove(codedPath);
     ASSERT_NE(::chdir(folder.Path().c_str()), -1);
-    const auto relative = RunCli({"encode", "--password-file", passwordFile, "--", "-f", "coded"});
+    const auto relative = RunCli({"encode", "--password-file", passwordPath, "--", "-f", "coded"});
     ASSERT_EQ(relative.exitCode, 0) << relative.err;
     EXPECT_EQ(ReadBytes(codedPath), CodecOutput(Direction::Encode, "geheim", dashName));
     ASSERT_NE(::chdir("/"), -1);
@@ -422,7 +417,7 @@ TEST_F(KalveroCliTest, ASignalLeavesNeitherAPartialFileNorADamagedOldOne) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         WriteBytes(codedPath, ToByteString("old"));
-        CliProcess process({"encode", "-f", "--password-file", passwordFile, fifo, codedPath}, {});
+        CliProcess process({"encode", "-f", "--password-file", passwordPath, fifo, codedPath}, {});
         // Opening the FIFO waits for the program to open its end for reading.
         const int writer = ::open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
@@ -488,7 +483,7 @@ TEST_F(KalveroCliTest, OnATerminalATypedPasswordIsTakenWholeAndCanBeCorrected) {
     WriteBytes(codedPath, PatternBytes(7, 3));
     const std::string back = folder.File("back");
     for (const Case& c : cases) {
-        WriteBytes(passwordFile, ToByteString(c.sameAs + "\n"));
+        WriteBytes(passwordPath, ToByteString(c.sameAs + "\n"));
         const auto expected = RunCli(Args("decode", codedPath, "-"));
         ASSERT_EQ(expected.exitCode, 0) << c.name << expected.err;
         std::filesystem::remove(back);
@@ -664,7 +659,7 @@ TEST_F(KalveroCliTest, OnATerminalTheProgressLineShowsOnlyForALongRunAndVanishes
 
     std::filesystem::remove(codedPath);
     const auto quiet =
-        RunOnTerminal({"encode", "-q", "--password-file", passwordFile, plainPath, codedPath}, {});
+        RunOnTerminal({"encode", "-q", "--password-file", passwordPath, plainPath, codedPath}, {});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.screen;
     EXPECT_EQ(quiet.screen, "");
 }
@@ -690,7 +685,7 @@ TEST_F(KalveroCliTest, ARandomLookingDecodeAsksAboutThePassword) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"right password", {"decode", "--password-file", passwordFile, codedPath, back}, ""},
+        {"right password", {"decode", "--password-file", passwordPath, codedPath, back}, ""},
         {"wrong password", {"decode", "--password-file", wrong, codedPath, back}, question},
         {"wrong password, -q", {"decode", "-q", "--password-file", wrong, codedPath, back}, ""},
         {"wrong password, to standard output",

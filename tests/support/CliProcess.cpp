@@ -394,15 +394,6 @@ CliOutcome RunOnTerminal(const std::vector<std::string>& arguments,
     return outcome;
 }
 
-std::vector<std::string> CodingArgs(const char* command, const std::string& passwordPath,
-                                    const std::string& in, const std::string& out, bool force) {
-    std::vector<std::string> args = {command, "-q", "--password-file", passwordPath, in, out};
-    if (force) {
-        args.insert(args.begin() + 1, "-f");
-    }
-    return args;
-}
-
 bool Mentions(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

@@ -103,9 +103,6 @@ struct TerminalStep {
 CliOutcome RunOnTerminal(const std::vector<std::string>& arguments,
                          const std::vector<TerminalStep>& steps, const CliSetup& setup = {});
 
-// The arguments of a usual run: quiet, the password from the file `passwordPath`, -f if forced.
-std::vector<std::string> CodingArgs(const char* command, const std::string& passwordPath,
-                                    const std::string& in, const std::string& out, bool force);
 bool Mentions(const std::string& text, const std::string& part);
 
 // Runs as user nobody are possible: this process is root, setpriv exists and nobody may run

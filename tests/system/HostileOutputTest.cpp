@@ -4,6 +4,7 @@
 // that run out, files that tell no size, a terminal behind a name.
 #include "BlockFileCodec.h"
 #include "CliProcess.h"
+#include "CliWorkspace.h"
 #include "TestFiles.h"
 
 #include <cerrno>
@@ -28,15 +29,13 @@ using testing::Mentions;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RunCli;
-using testing::ScratchFolder;
 using testing::WriteBytes;
 
 constexpr std::size_t B = BlockSize;
 
-class HostileOutputTest : public ::testing::Test {
+class HostileOutputTest : public ::testing::Test, protected testing::CliWorkspace {
   protected:
     void SetUp() override {
-        WriteBytes(passwordPath, ToByteString("geheim\n"));
         WriteBytes(plainPath, plain);
         ASSERT_EQ(RunCli(Args("encode", plainPath, expectedPath)).exitCode, 0);
         coded = ReadBytes(expectedPath);
@@ -45,7 +44,7 @@ class HostileOutputTest : public ::testing::Test {
 
     std::vector<std::string> Args(const char* command, const std::string& in,
                                   const std::string& out, bool force = false) const {
-        return testing::CodingArgs(command, passwordPath, in, out, force);
+        return QuietArgs(command, in, out, force);
     }
 
     // A long input, held still once part of it is read, so that something can happen meanwhile.
@@ -56,8 +55,6 @@ class HostileOutputTest : public ::testing::Test {
         return longPath;
     }
 
-    ScratchFolder folder;
-    const std::string passwordPath = folder.File("pw");
     const std::string plainPath = folder.File("plain");
     const std::string outputPath = folder.File("out");
     const std::string expectedPath = folder.File("expected");

@@ -4,6 +4,7 @@
 // damaged output file.
 #include "BlockFileCodec.h"
 #include "CliProcess.h"
+#include "CliWorkspace.h"
 #include "ErrorText.h"
 #include "FileSystem.h"
 #include "RecordingObserver.h"
@@ -30,22 +31,18 @@ using testing::Mentions;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RunCli;
-using testing::ScratchFolder;
 using testing::SmallDisk;
 using testing::WriteBytes;
 
 constexpr std::size_t B = BlockSize;
 
-class RealFaultTest : public ::testing::Test {
+class RealFaultTest : public ::testing::Test, protected testing::CliWorkspace {
   protected:
-    void SetUp() override {
-        WriteBytes(passwordPath, ToByteString("geheim\n"));
-        WriteBytes(plainPath, plain);
-    }
+    void SetUp() override { WriteBytes(plainPath, plain); }
 
     std::vector<std::string> Args(const char* command, const std::string& in,
                                   const std::string& out, bool force = true) const {
-        return testing::CodingArgs(command, passwordPath, in, out, force);
+        return QuietArgs(command, in, out, force);
     }
 
     // A failed run: status 1, one German line that names the file, and the input untouched.
@@ -78,8 +75,6 @@ class RealFaultTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    ScratchFolder folder;
-    const std::string passwordPath = folder.File("pw");
     const std::string plainPath = folder.File("plain");
     const ByteString plain = PatternBytes(5 * B + 77, 3);
 };

@@ -1,6 +1,7 @@
 // A tree walk (-r) against a second party that changes the tree while the run goes on: what was
 // listed is what is read and written, and nothing outside the named trees.
 #include "CliProcess.h"
+#include "CliWorkspace.h"
 #include "TestFiles.h"
 
 #include <cerrno>
@@ -25,7 +26,6 @@ using testing::CliSetup;
 using testing::Mentions;
 using testing::PatternBytes;
 using testing::ReadBytes;
-using testing::ScratchFolder;
 using testing::WriteBytes;
 
 // Whether `pid` still runs: not yet ended, and no zombie waiting to be reaped.
@@ -37,7 +37,7 @@ bool Running(pid_t pid) {
 }
 
 // in/a, in/b, in/sub/c, in/sub/d; outside/secret, outside/c, outside/d; out/.
-class TreeWalkTest : public ::testing::Test {
+class TreeWalkTest : public ::testing::Test, protected testing::CliWorkspace {
   protected:
     void SetUp() override {
         fs::create_directories(in + "/sub");
@@ -49,7 +49,6 @@ class TreeWalkTest : public ::testing::Test {
         for (const char* name : {"secret", "c", "d"}) {
             WriteBytes(outside + "/" + name, ToByteString(std::string("outside ") + name));
         }
-        WriteBytes(passwordPath, ToByteString("geheim\n"));
     }
 
     // Every file below `root` with its bytes.
@@ -91,11 +90,9 @@ class TreeWalkTest : public ::testing::Test {
         return run.Wait();
     }
 
-    ScratchFolder folder;
     const std::string in = folder.File("in");
     const std::string outside = folder.File("outside");
     const std::string out = folder.File("out");
-    const std::string passwordPath = folder.File("pw");
 };
 
 TEST_F(TreeWalkTest, AnEntryChangedAfterTheListingIsReportedAndNeitherFollowedNorCoded) {
