@@ -63,17 +63,15 @@ void FitColumns(QFileDialog& dialog) {
 
 } // namespace
 
-WidgetPrompts::WidgetPrompts() {
-    // Qt's own file dialog saves the folders it visited to the user's settings when it closes.
-    // Settings under a path that can never exist are neither read nor written.
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QWidget* parent) {
+    // Qt's own file dialog saves the folders it visited to the user's settings when it closes;
+    // settings under a path that can never exist are neither read nor written. Set before every
+    // dialog is made, so that no dialog, whoever makes it, keeps a trace.
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         for (const auto scope : {QSettings::UserScope, QSettings::SystemScope}) {
             QSettings::setPath(format, scope, QStringLiteral("/dev/null/kalvero"));
         }
     }
-}
-
-std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QWidget* parent) {
     auto dialog = std::make_unique<QFileDialog>(parent, request.title);
     const bool save = request.kind == FileDialogKind::Save;
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -12,9 +12,6 @@ namespace kalvero {
 
 class WidgetPrompts : public Prompts {
   public:
-    // The file dialogs keep no trace: no settings file with the folders visited.
-    WidgetPrompts();
-
     std::optional<QString> AskFileName(const FileDialogRequest& request) override;
     Answer AskYesNo(const QString& title, const QString& text, const QString& details) override;
     std::optional<QString> AskPassword(const QString& title, const QString& label) override;
