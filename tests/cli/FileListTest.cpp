@@ -2,6 +2,7 @@
 #include "BlockCoding.h"
 #include "CliProcess.h"
 #include "CliWorkspace.h"
+#include "SlowFifoWriter.h"
 #include "TestFiles.h"
 #include "Utf8.h"
 
@@ -410,18 +411,9 @@ TEST_F(FileListTest, OnATerminalTheTimeAnAnswerTakesIsNoRunTime) {
 }
 
 TEST_F(FileListTest, OnATerminalTheProgressLineNamesTheFileAndItsPlaceInTheWhole) {
-    std::thread writer([&] {
-        const int descriptor = ::open((in + "/fifo").c_str(), O_WRONLY);
-        const ByteString part = PatternBytes(B + 10);
-        for (int i = 0; i < 3 && descriptor >= 0; ++i) {
-            EXPECT_EQ(::write(descriptor, part.data(), part.size()),
-                      static_cast<ssize_t>(part.size()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        }
-        ::close(descriptor);
-    });
+    testing::SlowFifoWriter writer(in + "/fifo", 3, B + 10, std::chrono::milliseconds(600));
     const auto result = RunOnTerminal(Args("encode", {"-o", out, in + "/fifo", in + "/a"}), {});
-    writer.join();
+    EXPECT_TRUE(writer.Join());
     ASSERT_EQ(result.exitCode, 0) << result.screen;
     EXPECT_NE(result.screen.find("\r[1/2] fifo   "), std::string::npos) << result.screen;
     EXPECT_NE(result.screen.find("\r[2/2] a   100 %   wird auf den Datenträger"), std::string::npos)
@@ -533,20 +525,11 @@ TEST_F(FileListTest, OnATerminalEachFrameFitsItsWidth) {
     for (const auto& c : cases) {
         std::filesystem::remove_all(out);
         std::filesystem::create_directory(out);
-        std::thread writer([&] {
-            const int descriptor = ::open(fifo.c_str(), O_WRONLY);
-            const ByteString part = PatternBytes(B + 10);
-            for (int i = 0; i < 3 && descriptor >= 0; ++i) {
-                EXPECT_EQ(::write(descriptor, part.data(), part.size()),
-                          static_cast<ssize_t>(part.size()));
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            }
-            ::close(descriptor);
-        });
+        testing::SlowFifoWriter writer(fifo, 3, B + 10, std::chrono::milliseconds(600));
         CliSetup setup;
         setup.terminalShape = c.shape;
         const auto result = RunOnTerminal(Args("encode", {"-o", out, fifo, in + "/a"}), {}, setup);
-        writer.join();
+        EXPECT_TRUE(writer.Join());
         ASSERT_EQ(result.exitCode, 0) << c.name << result.screen;
         EXPECT_NE(result.screen.find("[1/2] Übers"), std::string::npos) << result.screen;
         EXPECT_EQ(result.screen.find('\033') != std::string::npos, c.escapes) << result.screen;

@@ -3,6 +3,7 @@
 #include "CliWorkspace.h"
 #include "ProgramVersion.h"
 #include "RecordingObserver.h"
+#include "SlowFifoWriter.h"
 #include "TestFiles.h"
 
 #include <chrono>
@@ -629,18 +630,9 @@ TEST_F(KalveroCliTest, CodedBytesNeverGoToATerminalButDecodedOnesMay) {
 TEST_F(KalveroCliTest, OnATerminalTheProgressLineShowsOnlyForALongRunAndVanishes) {
     const std::string fifo = folder.File("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int descriptor = ::open(fifo.c_str(), O_WRONLY);
-        const ByteString part = PatternBytes(B + 10);
-        for (int i = 0; i < 3 && descriptor >= 0; ++i) {
-            EXPECT_EQ(::write(descriptor, part.data(), part.size()),
-                      static_cast<ssize_t>(part.size()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        }
-        ::close(descriptor);
-    });
+    testing::SlowFifoWriter writer(fifo, 3, B + 10, std::chrono::milliseconds(700));
     const auto shown = RunOnTerminal(Args("encode", fifo, codedPath), {});
-    writer.join();
+    EXPECT_TRUE(writer.Join());
     ASSERT_EQ(shown.exitCode, 0) << shown.screen;
     EXPECT_NE(shown.screen.find(" MiB   "), std::string::npos) << shown.screen;
     EXPECT_NE(shown.screen.find("MiB/s"), std::string::npos) << shown.screen;
