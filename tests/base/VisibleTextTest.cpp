@@ -1,8 +1,5 @@
 #include "VisibleText.h"
 
-#include "ErrorText.h"
-
-#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace kalvero {
@@ -66,14 +63,6 @@ TEST(VisibleText, QuotedEscapesTheQuotationMarksInside) {
     for (const auto& c : cases) {
         EXPECT_EQ(Quoted(c.outside), c.shown) << c.name;
     }
-}
-
-TEST(VisibleText, FileErrorsShowTheNameEscaped) {
-    const std::string text = GermanErrorText(FileOperation::Open, "/tmp/\033[2Jx\n", ENOENT);
-    EXPECT_EQ(text.find('\033'), std::string::npos) << text;
-    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
-    EXPECT_NE(text.find("„/tmp/\\033[2Jx\\n“"), std::string::npos) << text;
-    EXPECT_NE(IncompleteOutputText("a\x9b").find("„a\\x9b“"), std::string::npos);
 }
 
 } // namespace

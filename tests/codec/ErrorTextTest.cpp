@@ -132,5 +132,13 @@ TEST(IncompleteOutputText, NamesTheOutput) {
     EXPECT_NE(text.find("nicht vollständig"), std::string::npos);
 }
 
+TEST(GermanErrorText, ShowsTheNameEscaped) {
+    const std::string text = GermanErrorText(FileOperation::Open, "/tmp/\033[2Jx\n", ENOENT);
+    EXPECT_EQ(text.find('\033'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    EXPECT_NE(text.find("„/tmp/\\033[2Jx\\n“"), std::string::npos) << text;
+    EXPECT_NE(IncompleteOutputText("a\x9b").find("„a\\x9b“"), std::string::npos);
+}
+
 } // namespace
 } // namespace kalvero

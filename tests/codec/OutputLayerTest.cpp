@@ -313,10 +313,10 @@ TEST_F(OutputLayerTest, AFailureWhilePuttingInPlaceLeavesTheOldFile) {
 
 // ---- Durability and the last look at the input ---------------------------------------------
 
-std::pair<dev_t, ino_t> IdentityOf(const std::string& path) {
+FileId IdentityOf(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-    return {status.st_dev, status.st_ino};
+    return IdOf(status);
 }
 
 // The new name is an entry of its folder: the folder is flushed after the last link or rename,

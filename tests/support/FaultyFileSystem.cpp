@@ -195,7 +195,7 @@ int FaultyFileSystem::Sync(int descriptor) {
 int FaultyFileSystem::SyncFolder(int folder) {
     struct stat status {};
     if (real_.StatusOfOpen(folder, status) == 0) {
-        syncedFolders_.emplace_back(status.st_dev, status.st_ino);
+        syncedFolders_.push_back(IdOf(status));
     }
     return Fails(Call::SyncFolder) ? -1 : real_.SyncFolder(folder);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FileSystem.h"
+#include "SameFile.h"
 
 #include <array>
 #include <cstddef>
@@ -65,7 +66,7 @@ class FaultyFileSystem final : public FileSystem {
     // Every call made, in order.
     const std::vector<Call>& Calls() const { return calls_; }
     // The folders flushed, by device and inode, in order.
-    const std::vector<std::pair<dev_t, ino_t>>& SyncedFolders() const { return syncedFolders_; }
+    const std::vector<FileId>& SyncedFolders() const { return syncedFolders_; }
     // Reads tried after a read or write failed, and writes tried after a write failed.
     int TransfersAfterFault() const { return transfersAfterFault_; }
     std::size_t BytesRead() const { return read_; }
@@ -118,7 +119,7 @@ class FaultyFileSystem final : public FileSystem {
     PosixFileSystem real_;
     std::array<int, 20> counts_{};
     std::vector<Call> calls_;
-    std::vector<std::pair<dev_t, ino_t>> syncedFolders_;
+    std::vector<FileId> syncedFolders_;
     bool refuseUnnamed_ = false;
     bool refuseRenameFlags_ = false;
     std::function<void()> onSync_;
