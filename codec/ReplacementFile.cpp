@@ -43,6 +43,11 @@ bool MeansNoRenameFlags(int errorCode) {
     return errorCode == EINVAL || errorCode == ENOSYS || errorCode == EOPNOTSUPP;
 }
 
+// A file system without hard links (FAT, exFAT through FUSE) says so with one of these.
+bool MeansNoLinks(int errorCode) {
+    return errorCode == EPERM || errorCode == ENOSYS || errorCode == EOPNOTSUPP;
+}
+
 bool IsAccessList(const std::string& attribute) {
     return attribute == "system.posix_acl_access" || attribute == "system.posix_acl_default";
 }
@@ -236,10 +241,27 @@ void ReplacementFile::PutInPlace() {
         throw FileError(FileOperation::Rename, shownPath_, errno);
     }
     // A second name that must be new, then the hidden one goes.
-    if (files_.LinkAt(folder, hiddenName_, folder, name, 0) != 0) {
+    if (files_.LinkAt(folder, hiddenName_, folder, name, 0) == 0) {
+        files_.RemoveAt(folder, hiddenName_);
+        DropHiddenName();
+        return;
+    }
+    if (!MeansNoLinks(errno)) {
         throw FileError(FileOperation::Rename, shownPath_, errno);
     }
-    files_.RemoveAt(folder, hiddenName_);
+    // No way to take a name only while it is free: the name is looked at just before a plain
+    // rename. Another program that takes it in between loses its file to this one; the hidden
+    // name is this run's own, so nothing else is moved.
+    struct stat there {};
+    if (files_.StatusAt(folder, name, there, AT_SYMLINK_NOFOLLOW) == 0) {
+        throw FileError(FileOperation::Rename, shownPath_, EEXIST);
+    }
+    if (errno != ENOENT) {
+        throw FileError(FileOperation::Rename, shownPath_, errno);
+    }
+    if (files_.RenameAt(folder, hiddenName_, name, 0) != 0) {
+        throw FileError(FileOperation::Rename, shownPath_, errno);
+    }
     DropHiddenName();
 }
 

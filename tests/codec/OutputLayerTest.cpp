@@ -39,8 +39,10 @@ using testing::WriteBytes;
 constexpr std::size_t B = BlockSize;
 constexpr uid_t Nobody = 65534;
 
-// How the file system makes the new file: unnamed (O_TMPFILE), or named where it cannot.
-enum class NewFile { Unnamed, Named, NamedWithoutRenameFlags };
+// How the file system makes the new file: unnamed (O_TMPFILE), or named where it cannot; and
+// how a named one takes a name that must be free: by a rename that never replaces, by a second
+// link, or (with neither) by a plain rename once the name is seen free.
+enum class NewFile { Unnamed, Named, NamedWithoutRenameFlags, NamedWithoutLinks };
 
 const char* NameOf(NewFile kind) {
     switch (kind) {
@@ -50,18 +52,24 @@ const char* NameOf(NewFile kind) {
         return "named";
     case NewFile::NamedWithoutRenameFlags:
         return "named_without_rename_flags";
+    case NewFile::NamedWithoutLinks:
+        return "named_without_links";
     }
     return "";
 }
 
-constexpr NewFile AllKinds[] = {NewFile::Unnamed, NewFile::Named, NewFile::NamedWithoutRenameFlags};
+constexpr NewFile AllKinds[] = {NewFile::Unnamed, NewFile::Named, NewFile::NamedWithoutRenameFlags,
+                                NewFile::NamedWithoutLinks};
 
 void Prepare(FaultyFileSystem& files, NewFile kind) {
     if (kind != NewFile::Unnamed) {
         files.RefuseUnnamedFiles();
     }
-    if (kind == NewFile::NamedWithoutRenameFlags) {
+    if (kind == NewFile::NamedWithoutRenameFlags || kind == NewFile::NamedWithoutLinks) {
         files.RefuseRenameFlags();
+    }
+    if (kind == NewFile::NamedWithoutLinks) {
+        files.RefuseLinks();
     }
 }
 
@@ -269,17 +277,21 @@ TEST_F(OutputLayerTest, AFailureWhilePuttingInPlaceLeavesTheOldFile) {
         NewFile kind;
         testing::Call call;
         int errorCode;
+        int from = 1; // the first of the calls that fail
     };
     const Case cases[] = {
         {"link_unnamed", NewFile::Unnamed, testing::Call::Link, EMLINK},
         {"rename_unnamed", NewFile::Unnamed, testing::Call::Rename, EIO},
         {"rename_named", NewFile::Named, testing::Call::Rename, EIO},
         {"link_without_rename_flags", NewFile::NamedWithoutRenameFlags, testing::Call::Link, EIO},
+        // The rename that never replaces is refused; the plain one after it fails.
+        {"plain_rename_without_links", NewFile::NamedWithoutLinks, testing::Call::Rename, EIO, 2},
     };
     const ByteString old = ToByteString("old");
     for (const Case& c : cases) {
         for (const ExistingOutput existing : {ExistingOutput::Refuse, ExistingOutput::Replace}) {
-            if (c.kind == NewFile::NamedWithoutRenameFlags && existing == ExistingOutput::Replace) {
+            if (c.kind != NewFile::Unnamed && c.kind != NewFile::Named &&
+                existing == ExistingOutput::Replace) {
                 continue; // replacing needs no flags
             }
             const bool hasOld = existing == ExistingOutput::Replace;
@@ -290,7 +302,7 @@ TEST_F(OutputLayerTest, AFailureWhilePuttingInPlaceLeavesTheOldFile) {
             FaultyFileSystem files;
             Prepare(files, c.kind);
             // Every link fails: an unnamed file has two ways to be linked.
-            files.FailFrom(c.call, 1, c.errorCode);
+            files.FailFrom(c.call, c.from, c.errorCode);
             const std::optional<FileError> error = Run(files, outputPath, existing);
             if (c.kind == NewFile::Unnamed && !hasOld && c.call == testing::Call::Rename) {
                 EXPECT_FALSE(error) << c.name << ": " << error->what();

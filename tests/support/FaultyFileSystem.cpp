@@ -223,7 +223,14 @@ int FaultyFileSystem::Close(int descriptor) {
 
 int FaultyFileSystem::LinkAt(int fromFolder, const std::string& from, int toFolder,
                              const std::string& to, int flags) {
-    return Fails(Call::Link) ? -1 : real_.LinkAt(fromFolder, from, toFolder, to, flags);
+    if (Fails(Call::Link)) {
+        return -1;
+    }
+    if (refuseLinks_) {
+        errno = EPERM;
+        return -1;
+    }
+    return real_.LinkAt(fromFolder, from, toFolder, to, flags);
 }
 
 int FaultyFileSystem::RenameAt(int folder, const std::string& from, const std::string& to,

@@ -57,6 +57,8 @@ class FaultyFileSystem final : public FileSystem {
     // that knows no flags of renameat2 (they fail with EINVAL).
     void RefuseUnnamedFiles() { refuseUnnamed_ = true; }
     void RefuseRenameFlags() { refuseRenameFlags_ = true; }
+    // Like a file system without hard links (FAT, exFAT through FUSE): linkat fails with EPERM.
+    void RefuseLinks() { refuseLinks_ = true; }
     // Runs `action` at every Sync, before it: another program at the moment a run ends.
     void OnSync(std::function<void()> action) { onSync_ = std::move(action); }
     // Runs `action` at every write, before it: another program while a run writes.
@@ -122,6 +124,7 @@ class FaultyFileSystem final : public FileSystem {
     std::vector<FileId> syncedFolders_;
     bool refuseUnnamed_ = false;
     bool refuseRenameFlags_ = false;
+    bool refuseLinks_ = false;
     std::function<void()> onSync_;
     std::function<void()> onWrite_;
     std::set<int> folders_;
