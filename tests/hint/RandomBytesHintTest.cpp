@@ -1,6 +1,8 @@
 // The random-bytes hint: entropy figures, the judgement on typical file starts, and files.
 #include "RandomBytesHint.h"
 
+#include "ByteEntropy.h"
+
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
