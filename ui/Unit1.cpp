@@ -533,15 +533,7 @@ void TForm1::RunCommand(const RunKind& kind) {
 void TForm1::RunSteps(const RunKind& kind) {
     OpenDialog1.title = QString::fromUtf8(kind.openTitle);
     SaveDialog1.title = QString::fromUtf8(kind.saveTitle);
-    if (!Execute(OpenDialog1)) {
-        return;
-    }
-    if (IsFifo(OpenDialog1.fileName)) {
-        EndRunWithError(
-            QStringLiteral("Die Eingabe „%1“ ist eine Pipe (FIFO). Das Fenster liest aus keiner "
-                           "Pipe, denn es müsste warten, bis ein anderes Programm hineinschreibt; "
-                           "kalvero-cli kann es. Es wurde nichts geschrieben.")
-                .arg(ShownName(OpenDialog1.fileName)));
+    if (!ChooseInput()) {
         return;
     }
     const QString typed = Edit1.text();
@@ -556,29 +548,60 @@ void TForm1::RunSteps(const RunKind& kind) {
         codec_.CloseFiles();
         return;
     }
-    SaveDialog1.folder = QFileInfo(OpenDialog1.fileName).absolutePath();
-    if (!Execute(SaveDialog1)) {
+    const std::optional<ChosenOutput> output = ChooseOutput(kind.direction);
+    if (!output) {
         codec_.CloseFiles();
         return;
     }
-    const QString output = SaveDialog1.fileName;
-    const bool replacing = OutputNeedsConsent(LocalPath(output));
-    if (replacing) {
-        QString details = OverwriteDetails(output);
-        if (SameFile(output, OpenDialog1.fileName)) {
-            details += kind.direction == Direction::Encode
-                           ? QStringLiteral("\n\nDas ist die Eingabedatei selbst: sie wird durch "
-                                            "ihre codierte Fassung ersetzt.")
-                           : QStringLiteral("\n\nDas ist die Eingabedatei selbst: sie wird durch "
-                                            "ihre decodierte Fassung ersetzt.");
-        }
-        if (prompts_.AskYesNo(QString::fromUtf8(ApplicationTitle), OverwriteQuestion, details) !=
-            Answer::Yes) {
-            codec_.CloseFiles();
-            return;
-        }
+    ShowRunStarting(kind);
+    const std::optional<RunOutcome> outcome = CodeInto(*output, kind.direction, password);
+    if (outcome) {
+        ShowRunEnded(kind, *output, *outcome);
     }
+}
 
+bool TForm1::ChooseInput() {
+    if (!Execute(OpenDialog1)) {
+        return false;
+    }
+    if (IsFifo(OpenDialog1.fileName)) {
+        EndRunWithError(
+            QStringLiteral("Die Eingabe „%1“ ist eine Pipe (FIFO). Das Fenster liest aus keiner "
+                           "Pipe, denn es müsste warten, bis ein anderes Programm hineinschreibt; "
+                           "kalvero-cli kann es. Es wurde nichts geschrieben.")
+                .arg(ShownName(OpenDialog1.fileName)));
+        return false;
+    }
+    return true;
+}
+
+std::optional<TForm1::ChosenOutput> TForm1::ChooseOutput(Direction direction) {
+    SaveDialog1.folder = QFileInfo(OpenDialog1.fileName).absolutePath();
+    if (!Execute(SaveDialog1)) {
+        return std::nullopt;
+    }
+    const ChosenOutput output{SaveDialog1.fileName,
+                              OutputNeedsConsent(LocalPath(SaveDialog1.fileName))};
+    if (output.replacing && !ReplaceConfirmed(output.name, direction)) {
+        return std::nullopt;
+    }
+    return output;
+}
+
+bool TForm1::ReplaceConfirmed(const QString& output, Direction direction) {
+    QString details = OverwriteDetails(output);
+    if (SameFile(output, OpenDialog1.fileName)) {
+        details += direction == Direction::Encode
+                       ? QStringLiteral("\n\nDas ist die Eingabedatei selbst: sie wird durch "
+                                        "ihre codierte Fassung ersetzt.")
+                       : QStringLiteral("\n\nDas ist die Eingabedatei selbst: sie wird durch "
+                                        "ihre decodierte Fassung ersetzt.");
+    }
+    return prompts_.AskYesNo(QString::fromUtf8(ApplicationTitle), OverwriteQuestion, details) ==
+           Answer::Yes;
+}
+
+void TForm1::ShowRunStarting(const RunKind& kind) {
     SetCommandsEnabled(false);
     Fortschritt.show();
     Fortschritt.SetProgress(0);
@@ -586,44 +609,54 @@ void TForm1::RunSteps(const RunKind& kind) {
     if (kind.busyCursor) {
         busyCursor_.emplace();
     }
+}
+
+std::optional<RunOutcome> TForm1::CodeInto(const ChosenOutput& output, Direction direction,
+                                           const ByteString& password) {
     // The old file stays whole until the new one is complete; a failed run leaves neither a
     // partial file nor a temporary one. Devices and FIFOs are written directly.
-    const std::string outputPath = LocalPath(output);
-    RunOutcome outcome = RunOutcome::Incomplete;
     try {
         // A FIFO without a reader would hold the window still in its open.
         OutputRules rules;
-        rules.existing = replacing ? ExistingOutput::Replace : ExistingOutput::Refuse;
+        rules.existing = output.replacing ? ExistingOutput::Replace : ExistingOutput::Refuse;
         rules.reader = FifoReader::MustBeThere;
-        codec_.CreateOutput(outputPath, rules);
+        codec_.CreateOutput(LocalPath(output.name), rules);
         eventPass_.Reset();
         coding_ = true;
-        outcome = codec_.RunBlocks(kind.direction, password, *this);
+        const RunOutcome outcome = codec_.RunBlocks(direction, password, *this);
         coding_ = false;
+        return outcome;
     } catch (const RunStopped&) {
         coding_ = false;
         EndCancelledRun();
-        return;
     } catch (const std::exception& error) {
         coding_ = false;
-        const bool direct = codec_.OutputWrittenDirectly();
-        // After a failed flush of its folder the new file stands in the old one's place.
-        const auto* fileError = dynamic_cast<const FileError*>(&error);
-        const bool oldKept = replacing && (fileError == nullptr ||
-                                           fileError->Operation() != FileOperation::SyncFolder);
-        EndRunWithError(
-            FailedRunText(FailureOfRun(error, outputPath, direct), outputPath, oldKept, direct));
-        return;
+        EndFailedRun(error, output);
     }
+    return std::nullopt;
+}
+
+void TForm1::EndFailedRun(const std::exception& error, const ChosenOutput& output) {
+    const std::string outputPath = LocalPath(output.name);
+    const bool direct = codec_.OutputWrittenDirectly();
+    // After a failed flush of its folder the new file stands in the old one's place.
+    const auto* fileError = dynamic_cast<const FileError*>(&error);
+    const bool oldKept = output.replacing && (fileError == nullptr ||
+                                              fileError->Operation() != FileOperation::SyncFolder);
+    EndRunWithError(
+        FailedRunText(FailureOfRun(error, outputPath, direct), outputPath, oldKept, direct));
+}
+
+void TForm1::ShowRunEnded(const RunKind& kind, const ChosenOutput& output, RunOutcome outcome) {
     busyCursor_.reset();
     FlushRedraws();
-
+    const std::string outputPath = LocalPath(output.name);
     if (outcome == RunOutcome::Incomplete) {
-        EndRunWithError(FailedRunText(IncompleteOutputText(outputPath), outputPath, replacing,
-                                      codec_.OutputWrittenDirectly()));
+        EndRunWithError(FailedRunText(IncompleteOutputText(outputPath), outputPath,
+                                      output.replacing, codec_.OutputWrittenDirectly()));
         return;
     }
-    QString details = ShownName(output);
+    QString details = ShownName(output.name);
     if (kind.direction == Direction::Decode && !codec_.OutputWrittenDirectly() &&
         FileLooksLikeRandomBytes(outputPath)) {
         details += QStringLiteral("\n\n") + QString::fromUtf8(RandomBytesQuestion);

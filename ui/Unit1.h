@@ -47,26 +47,27 @@ class TForm1 : public QWidget, private CodecObserver {
     BlockFileCodec& codec_;
 
   public:
-    // The controls in the order of their creation, which is also their stacking order.
-    QPushButton SpeedButton1{this};
-    Emblem Image1{this};
-    QLabel Label2{this};
-    QLabel Label3{this};
-    QLabel Label4{this};
-    QPushButton SpeedButton2{this};
-    QLabel Label5{this};
-    QLabel Label1{this};
-    PasswordField Edit1{this};
-    Panel Panel1{this};
-    Gauge Fortschritt{&Panel1};
-    Panel Panel2{this};
-    Panel Panel3{this};
-    Panel Panel4{this};
-    QLabel Label6{&Panel4};
-    QLabel Label7{&Panel4};
-    QLabel Label8{&Panel4};
-    QLabel Label9{&Panel4};
-    QPushButton Button1{&Panel4};
+    // The controls in the order of their creation, which is also their stacking order. Their
+    // names are the form's own, kept so that the form's description and the code read alike.
+    QPushButton SpeedButton1{this}; // "datei codieren": starts the encode run
+    Emblem Image1{this};            // the makers' emblem; a click opens the information panel
+    QLabel Label2{this};            // the line on the secrecy of correspondence (art. 10 GG)
+    QLabel Label3{this};            // the dedication to all who keep their files to themselves
+    QLabel Label4{this};            // the vertical grey bar
+    QPushButton SpeedButton2{this}; // "datei decodieren": starts the decode run
+    QLabel Label5{this};            // the red square in the top-left corner
+    QLabel Label1{this};            // "hier paßword eingeben: ", the password field's caption
+    PasswordField Edit1{this};      // the password, its characters masked
+    Panel Panel1{this};             // the strip along the bottom edge that holds the gauge
+    Gauge Fortschritt{&Panel1};     // how much of the input a run has read, in percent
+    Panel Panel2{this};             // the start of the last block's plain text
+    Panel Panel3{this};             // the start of the last block's coded text
+    Panel Panel4{this};             // the information panel, hidden until the emblem is clicked
+    QLabel Label6{&Panel4};         // the information panel's red bar
+    QLabel Label7{&Panel4};         // the authors' line with the year 1998
+    QLabel Label8{&Panel4};         // what the program is: it codes and decodes files
+    QLabel Label9{&Panel4};         // what the coding protects against and what not
+    QPushButton Button1{&Panel4};   // "aha !": closes the information panel
     // The dialogs as they will open next: title, filter and the file name last chosen.
     FileDialogRequest OpenDialog1{FileDialogKind::Open, {}, {}, {}, {}};
     FileDialogRequest SaveDialog1{FileDialogKind::Save, {}, {}, {}, {}};
@@ -112,7 +113,27 @@ class TForm1 : public QWidget, private CodecObserver {
     // Shows `dialog`; false when it was cancelled, else its file name is the one chosen.
     bool Execute(FileDialogRequest& dialog);
     void RunCommand(const RunKind& kind);
+    // A run's output as chosen: its name, and whether the file there was agreed to be replaced.
+    struct ChosenOutput {
+        QString name;
+        bool replacing;
+    };
+    // The steps of one run: the input, the password, the output, the coding, the end message.
     void RunSteps(const RunKind& kind);
+    // The open dialog; false when it was cancelled or the chosen input cannot be read here.
+    bool ChooseInput();
+    // The save dialog and, for an existing file, the overwrite question; none when either
+    // ended the run.
+    std::optional<ChosenOutput> ChooseOutput(Direction direction);
+    bool ReplaceConfirmed(const QString& output, Direction direction);
+    void ShowRunStarting(const RunKind& kind);
+    // Codes the open input into `output`; none when the run failed or was stopped, which has
+    // then been said.
+    std::optional<RunOutcome> CodeInto(const ChosenOutput& output, Direction direction,
+                                       const ByteString& password);
+    void EndFailedRun(const std::exception& error, const ChosenOutput& output);
+    // The end message, or the error of an incomplete output.
+    void ShowRunEnded(const RunKind& kind, const ChosenOutput& output, RunOutcome outcome);
     // Asks for the password again before an encode; false when the run must end here.
     bool PasswordConfirmed(const QString& password);
     // True when the user chose to stop the run.

@@ -57,29 +57,21 @@ QStringList Arguments(int argc, char** argv) {
     return arguments;
 }
 
-int RunWindow(int argc, char** argv) {
+// Help and version need no display; the toolkit's own options are still in the list here.
+int ShowHelpOrVersion(const kalvero::WindowCommandLine& line) {
     using namespace kalvero;
-    // Help and version need no display; the toolkit's own options are still in the list here.
-    const WindowCommandLine early = ParseWindowCommandLine(Arguments(argc, argv));
-    if (early.help || early.version) {
-        // Text that standard output does not take (a full disk) is no success.
-        if (std::fputs(qPrintable(early.help ? WindowHelpText() : WindowVersionText()), stdout) <
-                0 ||
-            std::fflush(stdout) != 0) {
-            const std::string text =
-                GermanErrorText(FileOperation::Write, "Standardausgabe", errno);
-            std::fprintf(stderr, "kalvero: %s\n", text.c_str());
-            return EXIT_FAILURE;
-        }
-        return EXIT_SUCCESS;
-    }
-    if (!DisplayNamed()) {
-        std::fputs("kalvero: kein Bildschirm gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist "
-                   "gesetzt).\nkalvero: no display found; start it from a desktop session, or "
-                   "without one: xvfb-run kalvero\n",
-                   stderr);
+    // Text that standard output does not take (a full disk) is no success.
+    if (std::fputs(qPrintable(line.help ? WindowHelpText() : WindowVersionText()), stdout) < 0 ||
+        std::fflush(stdout) != 0) {
+        const std::string text = GermanErrorText(FileOperation::Write, "Standardausgabe", errno);
+        std::fprintf(stderr, "kalvero: %s\n", text.c_str());
         return EXIT_FAILURE;
     }
+    return EXIT_SUCCESS;
+}
+
+// What the process is set to before the toolkit starts.
+void PrepareProcess() {
     // A file size limit shows as a failed write (EFBIG) in the error box instead of ending the
     // program part way through a run.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -89,6 +81,47 @@ int RunWindow(int argc, char** argv) {
     if (bus == nullptr || *bus == '\0') {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     }
+}
+
+// The application's names for the desktop, its German texts and its icon.
+void PresentApplication() {
+    using namespace kalvero;
+    QCoreApplication::setApplicationName(QStringLiteral("kalvero"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kalvero.org"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(MakeIcon())));
+}
+
+// From the event loop, once the window shows, as a click would start it.
+void StartRunOnceShown(kalvero::TForm1& form, kalvero::StartRun run) {
+    using namespace kalvero;
+    if (run == StartRun::None) {
+        return;
+    }
+    QTimer::singleShot(0, &form, [&form, run] {
+        if (run == StartRun::Encode) {
+            form.SpeedButton1Click();
+        } else {
+            form.SpeedButton2Click();
+        }
+    });
+}
+
+int RunWindow(int argc, char** argv) {
+    using namespace kalvero;
+    const WindowCommandLine early = ParseWindowCommandLine(Arguments(argc, argv));
+    if (early.help || early.version) {
+        return ShowHelpOrVersion(early);
+    }
+    if (!DisplayNamed()) {
+        std::fputs("kalvero: kein Bildschirm gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist "
+                   "gesetzt).\nkalvero: no display found; start it from a desktop session, or "
+                   "without one: xvfb-run kalvero\n",
+                   stderr);
+        return EXIT_FAILURE;
+    }
+    PrepareProcess();
     qInstallMessageHandler(StartupMessage);
     QApplication qtApplication(argc, argv);
     qInstallMessageHandler(nullptr);
@@ -98,17 +131,12 @@ int RunWindow(int argc, char** argv) {
                      qPrintable(line.error));
         return 2;
     }
-    QCoreApplication::setApplicationName(QStringLiteral("kalvero"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("kalvero.org"));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
+    PresentApplication();
     const GermanQtTexts germanTexts;
     if (!germanTexts.Loaded()) {
         std::fprintf(stderr, "kalvero: Qts deutsche Texte fehlen (%s); sie bleiben englisch.\n",
                      qPrintable(GermanQtTexts::FilePath()));
     }
-
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(MakeIcon())));
 
     WidgetPrompts prompts;
     BlockFileCodec codec;
@@ -117,16 +145,7 @@ int RunWindow(int argc, char** argv) {
         Form1.OfferInput(line.file);
     }
     Form1.show();
-    if (line.run != StartRun::None) {
-        // From the event loop, once the window shows, as a click would start it.
-        QTimer::singleShot(0, &Form1, [&Form1, run = line.run] {
-            if (run == StartRun::Encode) {
-                Form1.SpeedButton1Click();
-            } else {
-                Form1.SpeedButton2Click();
-            }
-        });
-    }
+    StartRunOnceShown(Form1, line.run);
     try {
         return QApplication::exec();
     } catch (const std::exception& error) {
