@@ -25,4 +25,10 @@ int FailOnFile(const FileError& error) {
     return Fail(error.Operation() == FileOperation::ToTerminal ? ExitUsage : ExitFileError, text);
 }
 
+std::string DoneAs(const CommandLine& line) {
+    return line.rekey                            ? "umgeschlüsselt"
+           : line.direction == Direction::Encode ? "verschlüsselt"
+                                                 : "entschlüsselt";
+}
+
 } // namespace kalvero

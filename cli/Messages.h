@@ -1,6 +1,7 @@
 // kalvero-cli's lines on standard error, each behind the program's name.
 #pragma once
 
+#include "CommandLine.h"
 #include "ErrorText.h"
 #include "FileError.h"
 
@@ -20,5 +21,8 @@ int Fail(int status, const std::string& message);
 
 // Says `error`; a terminal refused as the output is a usage error, anything else a file error.
 int FailOnFile(const FileError& error);
+
+// What a file has become once coded: "verschlüsselt", "entschlüsselt", "umgeschlüsselt".
+std::string DoneAs(const CommandLine& line);
 
 } // namespace kalvero

@@ -1,0 +1,135 @@
+#include "FileRun.h"
+
+#include "BlockFileCodec.h"
+#include "ErrorText.h"
+#include "FileError.h"
+#include "KalveroCli.h"
+#include "Messages.h"
+#include "PlanRunner.h"
+#include "RandomBytesHint.h"
+#include "VisibleText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace kalvero {
+
+namespace {
+
+// A descriptor of our own for a standard stream, so that closing it leaves the stream alone.
+int OwnCopy(int descriptor, const std::string& name) {
+    const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) {
+        throw FileError(FileOperation::Open, name, errno);
+    }
+    return copy;
+}
+
+// Starting a thread costs more than coding a small file: no more threads than blocks, where
+// the size tells how many.
+unsigned UsefulThreads(unsigned threads, std::int64_t fileSize) {
+    const unsigned count = ThreadCount(threads);
+    if (fileSize < 0) {
+        return count;
+    }
+    const auto blocks = static_cast<std::uint64_t>(fileSize) / BlockSize + 1;
+    return static_cast<unsigned>(std::min<std::uint64_t>(count, blocks));
+}
+
+void OpenInput(FileRun& run, BlockFileCodec& codec) {
+    if (run.inputFile.IsOpen()) {
+        codec.AdoptInput(run.inputFile.Release(), run.input);
+    } else if (run.input == "-") {
+        codec.AdoptInput(OwnCopy(STDIN_FILENO, StandardInputName), StandardInputName);
+    } else {
+        codec.OpenInput(run.input);
+    }
+}
+
+void OpenOutput(const FileRun& run, BlockFileCodec& codec, SignalCleanup& cleanup) {
+    if (run.output == "-") {
+        codec.AdoptOutput(OwnCopy(STDOUT_FILENO, StandardOutputName), StandardOutputName);
+        return;
+    }
+    OutputRules rules;
+    rules.existing = run.existing;
+    // A decoded file may go to a terminal by name as it may by "-".
+    rules.terminal =
+        run.direction == Direction::Decode ? TerminalOutput::Allow : TerminalOutput::Refuse;
+    // A signal removes a hidden name the new file has.
+    rules.hiddenName = [&cleanup](const std::optional<TemporaryName>& name) {
+        if (name) {
+            cleanup.RegisterTemporaryFile(name->folder, name->name);
+        } else {
+            cleanup.ForgetTemporaryFile();
+        }
+    };
+    if (run.outputFolder >= 0) {
+        // Never waits for a FIFO's reader found in a tree.
+        rules.reader = FifoReader::MustBeThere;
+        codec.CreateOutputAt(run.outputFolder, run.outputName, run.output, rules);
+    } else {
+        codec.CreateOutput(run.output, rules);
+    }
+}
+
+// A decode under a wrong password looks like random bytes; the format cannot tell, so this only
+// asks. Only for a named file: standard output, a device or a FIFO cannot be read back.
+void AskAfterDecode(const FileRun& run, const BlockFileCodec& codec, ProgressLine& progress) {
+    if (run.quiet || run.direction != Direction::Decode || codec.OutputWrittenDirectly() ||
+        !FileLooksLikeRandomBytes(run.output)) {
+        return;
+    }
+    progress.Clear();
+    Say(run.severalFiles ? Quoted(run.output) + ": " + RandomBytesQuestion
+                         : std::string(RandomBytesQuestion));
+}
+
+int Failed(const FileRun& run, const BlockFileCodec& codec, const FileError& error) {
+    if (run.output == "-" && error.Operation() == FileOperation::Write &&
+        error.ErrorCode() == EPIPE) {
+        throw ReaderGone{};
+    }
+    if (error.Operation() == FileOperation::Changed) {
+        const std::string outputName = run.output == "-" ? StandardOutputName : run.output;
+        return Fail(ExitFileError,
+                    GermanErrorText(error) + " " +
+                        ChangedInputOutputText(outputName, codec.OutputWrittenDirectly()));
+    }
+    return FailOnFile(error);
+}
+
+} // namespace
+
+int CodeFile(FileRun& run, const ByteString& password, ProgressLine& progress,
+             SignalCleanup& cleanup) {
+    BlockFileCodec codec;
+    try {
+        OpenInput(run, codec);
+        OpenOutput(run, codec, cleanup);
+        // A new file of our own is flushed to the disk before it is kept.
+        progress.BeginFile(codec.FileSize(), !codec.OutputWrittenDirectly());
+        const unsigned threads = UsefulThreads(run.threads, codec.FileSize());
+        const RunOutcome outcome =
+            run.newPassword != nullptr
+                ? codec.ChangePassword(password, *run.newPassword, progress, threads)
+                : codec.RunBlocks(run.direction, password, progress, threads);
+        progress.EndFile();
+        if (outcome == RunOutcome::Incomplete) {
+            progress.Clear();
+            return Fail(ExitFileError,
+                        IncompleteOutputText(run.output == "-" ? StandardOutputName : run.output));
+        }
+        AskAfterDecode(run, codec, progress);
+        return ExitDone;
+    } catch (const FileError& error) {
+        progress.Clear();
+        return Failed(run, codec, error);
+    }
+}
+
+} // namespace kalvero
