@@ -1,5 +1,6 @@
 #include "PlanRunner.h"
 
+#include "AddressSpaceLimit.h"
 #include "FileRun.h"
 #include "KalveroCli.h"
 #include "Messages.h"
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -37,14 +39,27 @@ bool ProgressShown(const CommandLine& line) {
     return !line.quiet && ::isatty(STDERR_FILENO) == 1;
 }
 
-// `step` as the codec's run, its overwrite settled.
+// The threads of every file's run: those asked for, or fewer where the address-space limit
+// holds no more, which is said once.
+unsigned RunThreads(const CommandLine& line) {
+    const unsigned wanted = ThreadCount(line.threads.value_or(DefaultThreads));
+    const unsigned fitting = ThreadsWithinAddressLimit(wanted);
+    if (fitting < wanted && !line.quiet) {
+        Say("Das Adressraum-Limit (ulimit -v) reicht nur für " + std::to_string(fitting) +
+            " statt " + std::to_string(wanted) + " Threads; die Blöcke werden auf " +
+            std::to_string(fitting) + " codiert.");
+    }
+    return fitting;
+}
+
+// `step` as the codec's run on `threads`, its overwrite settled.
 FileRun RunOf(const CommandLine& line, const PlannedStep& step, Overwrite overwrite,
-              const RunPasswords& passwords, bool severalFiles) {
+              const RunPasswords& passwords, bool severalFiles, unsigned threads) {
     FileRun run;
     run.direction = line.direction;
     run.input = step.input;
     run.output = step.output;
-    run.threads = line.threads.value_or(DefaultThreads);
+    run.threads = threads;
     run.existing =
         overwrite == Overwrite::Allowed ? ExistingOutput::Replace : ExistingOutput::Refuse;
     run.quiet = line.quiet;
@@ -74,20 +89,21 @@ int RunTwoNames(const CommandLine& line, const PlannedStep& step) {
     if (!passwords.Obtain(line, cleanup)) {
         return ExitUsage;
     }
+    const unsigned threads = RunThreads(line);
     // Decoded text on the terminal would run into the line.
     ProgressLine progress(STDERR_FILENO, ProgressShown(line) && !OnTheScreen(step.output), cleanup);
     progress.NextFile(1, step.input, 0);
-    FileRun run = RunOf(line, step, overwrite, passwords, false);
+    FileRun run = RunOf(line, step, overwrite, passwords, false, threads);
     return CodeFile(run, passwords.Password(), progress, cleanup);
 }
 
 // The steps of a run over several files in turn; a file that fails does not stop the others.
 class StepsRun {
   public:
-    StepsRun(const CommandLine& line, const RunPasswords& passwords, ProgressLine& progress,
-             SignalCleanup& cleanup, Tally& tally)
-        : line_(line), passwords_(passwords), progress_(progress), cleanup_(cleanup), tally_(tally),
-          walk_(line, progress) {
+    StepsRun(const CommandLine& line, const RunPasswords& passwords, unsigned threads,
+             ProgressLine& progress, SignalCleanup& cleanup, Tally& tally)
+        : line_(line), passwords_(passwords), threads_(threads), progress_(progress),
+          cleanup_(cleanup), tally_(tally), walk_(line, progress) {
         if (!line.quiet) {
             report_.emplace(line, cleanup);
         }
@@ -136,7 +152,7 @@ class StepsRun {
             ++tally_.failed;
             return;
         }
-        FileRun run = RunOf(line_, step, overwrite, passwords_, true);
+        FileRun run = RunOf(line_, step, overwrite, passwords_, true, threads_);
         run.inputFile = std::move(*input);
         std::tie(run.outputFolder, run.outputName) = walk_.OutputPlace(step);
         if (report_) {
@@ -151,6 +167,7 @@ class StepsRun {
 
     const CommandLine& line_;
     const RunPasswords& passwords_;
+    const unsigned threads_;
     ProgressLine& progress_;
     SignalCleanup& cleanup_;
     Tally& tally_;
@@ -181,9 +198,10 @@ bool CodeSteps(const CommandLine& line, const FilePlan& plan, Tally& tally) {
     if (!passwords.Obtain(line, cleanup)) {
         return false;
     }
+    const unsigned threads = RunThreads(line);
     const auto [files, whole] = FilesAndBytes(plan);
     ProgressLine progress(STDERR_FILENO, ProgressShown(line), cleanup, files, whole);
-    StepsRun(line, passwords, progress, cleanup, tally).Run(plan);
+    StepsRun(line, passwords, threads, progress, cleanup, tally).Run(plan);
     return true;
 }
 

@@ -6,12 +6,29 @@
 
 #include <cstdio>
 #include <exception>
+#include <malloc.h>
 #include <new>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
+
+namespace {
+
+// Each thread's own malloc arena reserves 64 MiB of addresses, which costs nothing until an
+// address-space limit counts them: then the threads share one, and a run needs only the
+// memory it uses.
+void ShareArenasUnderAddressLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        ::mallopt(M_ARENA_MAX, 1);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     kalvero::KeepMemoryPrivate();
+    ShareArenasUnderAddressLimit();
     kalvero::HoldClosedStandardStreams();
     // No exception leaves here: whatever fails ends with a German message and status 1.
     try {

@@ -1,5 +1,6 @@
 #include "BlockFileCodec.h"
 
+#include "AddressSpaceLimit.h"
 #include "BatchReader.h"
 #include "BatchWriter.h"
 #include "BlockBatch.h"
@@ -264,7 +265,7 @@ RunOutcome BlockFileCodec::Run(Direction direction, const ByteString& password,
         }
         RunError error;
         BatchReader reader(s.input, error);
-        const unsigned threadCount = ThreadCount(threads);
+        const unsigned threadCount = ThreadsWithinAddressLimit(ThreadCount(threads));
         const std::vector<std::size_t> lengths = BlockLengths(s.tally.fileSize);
         BlockWorkers workers(
             threadCount, direction,

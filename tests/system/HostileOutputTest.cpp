@@ -380,6 +380,52 @@ TEST_F(HostileOutputTest, TooLittleMemoryEndsWithAMessage) {
     }
 }
 
+// An address-space limit that the run's memory fits: ten workers fit 400 000 KiB (each thread's
+// malloc arena alone would reserve 64 MiB of it); where fewer fit, the run goes on with those
+// and says so once, however many files it codes.
+TEST_F(HostileOutputTest, AnAddressSpaceLimitKeepsTheWorkersThatFitAndSaysSoOnce) {
+    if (Sanitized) {
+        GTEST_SKIP() << "a sanitizer needs more address space than any limit here leaves";
+    }
+    const std::string first = LongInput();
+    const std::string second = folder.File("second");
+    std::filesystem::copy_file(first, second);
+    const ByteString wholeCoded = [&] {
+        EXPECT_EQ(RunCli(Args("encode", first, expectedPath)).exitCode, 0);
+        return ReadBytes(expectedPath);
+    }();
+    const std::string outputs = folder.File("outputs");
+    struct Case {
+        rlim_t kibibytes;
+        bool fewer; // fewer threads than asked for fit
+    };
+    for (const Case c : {Case{400000, false}, Case{100000, true}, Case{40000, true}}) {
+        const std::string name = std::to_string(c.kibibytes) + " KiB";
+        std::filesystem::remove_all(outputs);
+        std::filesystem::create_directory(outputs);
+        CliSetup setup;
+        setup.limits = {{RLIMIT_AS, c.kibibytes << 10}};
+        const CliOutcome outcome = RunCli({"encode", "--threads", "10", "--password-file",
+                                           passwordPath, "-o", outputs, first, second},
+                                          setup);
+        EXPECT_EQ(outcome.exitCode, 0) << name << ": " << outcome.err;
+        for (const std::string& input : {first, second}) {
+            EXPECT_EQ(ReadBytes(outputs + "/" + std::filesystem::path(input).filename().string()),
+                      wholeCoded)
+                << name;
+        }
+        std::size_t notes = 0;
+        for (std::size_t at = outcome.err.find("Adressraum-Limit"); at != std::string::npos;
+             at = outcome.err.find("Adressraum-Limit", at + 1)) {
+            ++notes;
+        }
+        EXPECT_EQ(notes, c.fewer ? 1u : 0u) << name << ": " << outcome.err;
+        if (c.fewer) {
+            EXPECT_TRUE(Mentions(outcome.err, "statt 10 Threads")) << name << ": " << outcome.err;
+        }
+    }
+}
+
 // ---- Inputs and outputs that are no plain files ------------------------------------------------
 
 TEST_F(HostileOutputTest, FilesOfProcAreCodedToTheirRealEnd) {
