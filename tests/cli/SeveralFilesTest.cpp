@@ -30,7 +30,7 @@ using testing::WriteBytes;
 constexpr std::size_t B = BlockSize;
 
 // in/a, in/sub/b, in/sub/deeper/c (empty), in/empty/, in/link -> a, in/fifo; other/a; out/.
-class FileListTest : public ::testing::Test, protected testing::CliWorkspace {
+class SeveralFilesTest : public ::testing::Test, protected testing::CliWorkspace {
   protected:
     void SetUp() override {
         fs::create_directories(in + "/sub/deeper");
@@ -76,7 +76,7 @@ class FileListTest : public ::testing::Test, protected testing::CliWorkspace {
     const std::string out = folder.File("out");
 };
 
-TEST_F(FileListTest, ToAFolderEachInputGetsTheBytesOfItsSingleRun) {
+TEST_F(SeveralFilesTest, ToAFolderEachInputGetsTheBytesOfItsSingleRun) {
     const std::vector<std::string> inputs = {in + "/a", in + "/sub/b", in + "/sub/deeper/c"};
     std::vector<std::string> arguments = {"-o", out};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
@@ -104,7 +104,7 @@ TEST_F(FileListTest, ToAFolderEachInputGetsTheBytesOfItsSingleRun) {
     EXPECT_EQ(ReadBytes(back + "/c"), ByteString{});
 }
 
-TEST_F(FileListTest, RecursiveMirrorsTheTreeAndSkipsLinksAndSpecialFiles) {
+TEST_F(SeveralFilesTest, RecursiveMirrorsTheTreeAndSkipsLinksAndSpecialFiles) {
     ASSERT_EQ(::chmod((in + "/sub").c_str(), 0700), 0);
     const auto encoded = RunCli(Args("encode", {"-r", "-o", out, in}));
     ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
@@ -138,7 +138,7 @@ TEST_F(FileListTest, RecursiveMirrorsTheTreeAndSkipsLinksAndSpecialFiles) {
     }
 }
 
-TEST_F(FileListTest, InPlaceReplacesEachFileByItsCodedForm) {
+TEST_F(SeveralFilesTest, InPlaceReplacesEachFileByItsCodedForm) {
     const auto treeBefore = Tree(in);
     const std::vector<std::string> files = {in + "/a", in + "/sub/b", in + "/sub/deeper/c"};
     std::vector<ByteString> plain, coded;
@@ -186,7 +186,7 @@ TEST_F(FileListTest, InPlaceReplacesEachFileByItsCodedForm) {
 // Coded twice, a file named twice would need decoding twice: each is coded once, whatever
 // the spelling; a hard link is a name of its own and is coded too. A hard link left out keeps
 // the old bytes, and a note says so.
-TEST_F(FileListTest, InPlaceCodesAFileNamedTwiceOnce) {
+TEST_F(SeveralFilesTest, InPlaceCodesAFileNamedTwiceOnce) {
     fs::create_directory_symlink(in + "/sub", folder.File("to-sub"));
     fs::create_hard_link(in + "/a", folder.File("other/hard"));
     const std::map<std::string, ByteString> plain = {
@@ -263,7 +263,7 @@ TEST_F(FileListTest, InPlaceCodesAFileNamedTwiceOnce) {
     }
 }
 
-TEST_F(FileListTest, AFailingFileIsReportedAndTheOthersGoOn) {
+TEST_F(SeveralFilesTest, AFailingFileIsReportedAndTheOthersGoOn) {
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -329,7 +329,7 @@ TEST_F(FileListTest, AFailingFileIsReportedAndTheOthersGoOn) {
 }
 
 // A link where a mirrored folder belongs could lead the outputs anywhere: nothing goes below.
-TEST_F(FileListTest, AMirrorFolderThatIsALinkTakesNothing) {
+TEST_F(SeveralFilesTest, AMirrorFolderThatIsALinkTakesNothing) {
     const std::string elsewhere = folder.File("elsewhere");
     fs::create_directory(elsewhere);
     fs::create_directory_symlink(elsewhere, out + "/in");
@@ -344,7 +344,7 @@ TEST_F(FileListTest, AMirrorFolderThatIsALinkTakesNothing) {
     EXPECT_EQ(ReadBytes(out + "/a"), SingleRun("encode", folder.File("other/a")));
 }
 
-TEST_F(FileListTest, AnOutputFolderInsideAnInputTreeIsRefusedBeforeAnything) {
+TEST_F(SeveralFilesTest, AnOutputFolderInsideAnInputTreeIsRefusedBeforeAnything) {
     fs::create_directory_symlink(in + "/sub", folder.File("to-sub"));
     const auto treeBefore = Tree(in);
     for (const std::string& target :
@@ -373,7 +373,7 @@ TEST_F(FileListTest, AnOutputFolderInsideAnInputTreeIsRefusedBeforeAnything) {
 
 // ---- On a terminal ---------------------------------------------------------------------------
 
-TEST_F(FileListTest, OnATerminalThePasswordIsAskedOnceAndEachExistingOutputOnItsOwn) {
+TEST_F(SeveralFilesTest, OnATerminalThePasswordIsAskedOnceAndEachExistingOutputOnItsOwn) {
     WriteBytes(out + "/a", ToByteString("old a"));
     WriteBytes(out + "/b", ToByteString("old b"));
     const auto result =
@@ -398,7 +398,7 @@ TEST_F(FileListTest, OnATerminalThePasswordIsAskedOnceAndEachExistingOutputOnIts
 // The run is short however long the answer takes: no frame with a rate lowered by the wait.
 // The question comes first, so that no flush to disk before it, slow on a busy disk, adds time;
 // the flush after it may take long enough to show its own frame.
-TEST_F(FileListTest, OnATerminalTheTimeAnAnswerTakesIsNoRunTime) {
+TEST_F(SeveralFilesTest, OnATerminalTheTimeAnAnswerTakesIsNoRunTime) {
     WriteBytes(out + "/a", ToByteString("old a"));
     const auto result = RunOnTerminal(Args("encode", {"-o", out, in + "/a"}),
                                       {{"„" + out + "/a“ existiert schon. Überschreiben? (j/N) ",
@@ -410,7 +410,7 @@ TEST_F(FileListTest, OnATerminalTheTimeAnAnswerTakesIsNoRunTime) {
     EXPECT_EQ(ReadBytes(out + "/a"), SingleRun("encode", in + "/a"));
 }
 
-TEST_F(FileListTest, OnATerminalTheProgressLineNamesTheFileAndItsPlaceInTheWhole) {
+TEST_F(SeveralFilesTest, OnATerminalTheProgressLineNamesTheFileAndItsPlaceInTheWhole) {
     testing::SlowFifoWriter writer(in + "/fifo", 3, B + 10, std::chrono::milliseconds(600));
     const auto result = RunOnTerminal(Args("encode", {"-o", out, in + "/fifo", in + "/a"}), {});
     EXPECT_TRUE(writer.Join());
@@ -423,7 +423,7 @@ TEST_F(FileListTest, OnATerminalTheProgressLineNamesTheFileAndItsPlaceInTheWhole
 }
 
 // A file whose output would be itself is refused and named; the other files are coded.
-TEST_F(FileListTest, AnInputThatIsItsOwnOutputIsRefused) {
+TEST_F(SeveralFilesTest, AnInputThatIsItsOwnOutputIsRefused) {
     const auto before = ReadBytes(in + "/a");
     const auto result = RunCli(Args("encode", {"-f", "-o", in, in + "/a", in + "/sub/b"}));
     EXPECT_EQ(result.exitCode, 1) << result.err;
@@ -436,7 +436,7 @@ TEST_F(FileListTest, AnInputThatIsItsOwnOutputIsRefused) {
 
 // rekey leaves each file, named or in a tree, as encoding its plain text under the new password
 // gives it, in place with nothing beside it; the old password is asked once, the new twice.
-TEST_F(FileListTest, RekeyCodesEachFileFromTheOldPasswordToTheNew) {
+TEST_F(SeveralFilesTest, RekeyCodesEachFileFromTheOldPasswordToTheNew) {
     const std::string newPassword = folder.File("new-pw");
     WriteBytes(newPassword, ToByteString("neu\n"));
     WriteBytes(folder.File("plain-a"), ReadBytes(in + "/a"));
@@ -476,7 +476,7 @@ TEST_F(FileListTest, RekeyCodesEachFileFromTheOldPasswordToTheNew) {
 
 // Quiet leaves the errors alone: no note of what is skipped, no summary; an empty password's
 // note goes too.
-TEST_F(FileListTest, QuietSaysOnlyTheErrors) {
+TEST_F(SeveralFilesTest, QuietSaysOnlyTheErrors) {
     const std::string missing = folder.File("missing");
     const std::string error = "kalvero-cli: Die Datei „" + missing +
                               "“ konnte nicht geöffnet werden: Die Datei oder ein Ordner auf dem "
@@ -511,7 +511,7 @@ TEST_F(FileListTest, QuietSaysOnlyTheErrors) {
 
 // Frames of a long name on a narrow terminal each fit one line, which the next frame then
 // overwrites; without TERM not one escape sequence is sent.
-TEST_F(FileListTest, OnATerminalEachFrameFitsItsWidth) {
+TEST_F(SeveralFilesTest, OnATerminalEachFrameFitsItsWidth) {
     const std::string fifo = in + "/Übersicht-Jahresabschluss-März-aus-der-Pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
