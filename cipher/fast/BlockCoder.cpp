@@ -171,8 +171,8 @@ std::size_t BlockCoder::Lanes::LastPasses(std::size_t count, std::size_t length)
         const SwirlPassLayout& last = lastPasses_[lane] =
             MakeSwirlPassLayout(length, static_cast<std::uint8_t>(lastDigit) + 1);
         if (!IsIdentity(last)) {
-            padding = std::max(padding, LastPassPadding(last.rows, last.columns));
-            columnStore = std::max(columnStore, LastPassColumnStore(last.rows, last.columns));
+            padding = std::max(padding, LastPassPadding(last.Rows(), last.Columns()));
+            columnStore = std::max(columnStore, LastPassColumnStore(last.Rows(), last.Columns()));
         }
     }
     AtLeast(columnStore_, columnStore);

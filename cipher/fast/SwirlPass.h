@@ -17,9 +17,9 @@ SwirlPassLayout MakeSwirlPassLayout(std::size_t length, std::int32_t passValue);
 // the row at which the column's output starts.
 template <typename Visit>
 inline void ForEachSwirlMove(const SwirlPassLayout& layout, Visit&& visit) {
-    const std::size_t stride = layout.columns;
+    const std::size_t stride = layout.Columns();
     std::size_t k = 0;
-    for (std::size_t j = 0; j < layout.columns; ++j) {
+    for (std::size_t j = 0; j < layout.Columns(); ++j) {
         const auto [height, firstRow] = SwirlColumnOf(layout, j);
         std::size_t i = firstRow * stride + j;
         for (std::size_t r = firstRow; r < height; ++r, i += stride) {

@@ -49,8 +49,8 @@ void ApplySwirlPassBySquares(const SwirlPassLayout& layout, const Index* source,
                              SecretVector<Index>& columns) {
     using Row = typename Square<Index>::Row;
     constexpr std::size_t size = Square<Index>::Size;
-    const std::size_t rows = layout.rows;
-    const std::size_t width = layout.columns;
+    const std::size_t rows = layout.Rows();
+    const std::size_t width = layout.Columns();
     const std::size_t stride = rows + 1;
     if (columns.size() < width * stride) {
         columns.resize(width * stride);
@@ -76,7 +76,7 @@ void ApplySwirlPassBySquares(const SwirlPassLayout& layout, const Index* source,
             store[c * stride + r] = source[r * width + c];
         }
     }
-    for (std::size_t j = 0; j < layout.tail; ++j) {
+    for (std::size_t j = 0; j < layout.Tail(); ++j) {
         store[j * stride + rows] = source[rows * width + j];
     }
     for (std::size_t j = 0; j < width; ++j) {

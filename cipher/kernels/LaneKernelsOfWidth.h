@@ -272,16 +272,16 @@ template <std::size_t Width, typename Index> void ScatterLanes(const LaneScatter
 // q of the transposed tile is column 16 b + q.
 template <std::size_t Width> void MatrixToColumns(const LastPass& pass) {
     const SwirlPassLayout& layout = pass.layout;
-    const std::size_t stride = LastPassColumnStride(layout.rows);
+    const std::size_t stride = LastPassColumnStride(layout.Rows());
     Lanes<Width> tile[LastPassTile];
     Lanes<Width> spare[LastPassTile];
-    for (std::size_t r0 = 0; r0 < layout.rows; r0 += LastPassTile) {
-        for (std::size_t c0 = 0; c0 < layout.columns; c0 += Width) {
+    for (std::size_t r0 = 0; r0 < layout.Rows(); r0 += LastPassTile) {
+        for (std::size_t c0 = 0; c0 < layout.Columns(); c0 += Width) {
             for (std::size_t q = 0; q < LastPassTile; ++q) {
-                const std::uint8_t* const row = pass.matrix + (r0 + q) * layout.columns + c0;
+                const std::uint8_t* const row = pass.matrix + (r0 + q) * layout.Columns() + c0;
                 tile[q] = Load<Width>(row);
                 // Sixteen rows at a time are more streams than the processor follows.
-                __builtin_prefetch(row + LastPassTile * layout.columns);
+                __builtin_prefetch(row + LastPassTile * layout.Columns());
             }
             TransposeBlocks<Width>(tile, spare);
             for (std::size_t q = 0; q < LastPassTile; ++q) {
@@ -292,21 +292,21 @@ template <std::size_t Width> void MatrixToColumns(const LastPass& pass) {
             }
         }
     }
-    const std::uint8_t* const tail = pass.matrix + layout.rows * layout.columns;
-    for (std::size_t j = 0; j < layout.tail; ++j) {
-        pass.columnStore[j * stride + layout.rows] = tail[j];
+    const std::uint8_t* const tail = pass.matrix + layout.Rows() * layout.Columns();
+    for (std::size_t j = 0; j < layout.Tail(); ++j) {
+        pass.columnStore[j * stride + layout.Rows()] = tail[j];
     }
 }
 
 template <std::size_t Width> void ColumnsToMatrix(const LastPass& pass) {
     const SwirlPassLayout& layout = pass.layout;
-    const std::size_t stride = LastPassColumnStride(layout.rows);
+    const std::size_t stride = LastPassColumnStride(layout.Rows());
     Lanes<Width> tile[LastPassTile];
     Lanes<Width> spare[LastPassTile];
-    for (std::size_t r0 = 0; r0 < layout.rows; r0 += LastPassTile) {
+    for (std::size_t r0 = 0; r0 < layout.Rows(); r0 += LastPassTile) {
         // Right to left: a tile past the last column spills into the next row's first bytes,
         // which the first tile of the row then writes.
-        for (std::size_t c0 = (layout.columns + Width - 1) / Width * Width; c0 > 0;) {
+        for (std::size_t c0 = (layout.Columns() + Width - 1) / Width * Width; c0 > 0;) {
             c0 -= Width;
             for (std::size_t q = 0; q < LastPassTile; ++q) {
                 for (std::size_t b = 0; b < Width / 16; ++b) {
@@ -316,13 +316,13 @@ template <std::size_t Width> void ColumnsToMatrix(const LastPass& pass) {
             }
             TransposeBlocks<Width>(tile, spare);
             for (std::size_t q = 0; q < LastPassTile; ++q) {
-                Store<Width>(pass.matrix + (r0 + q) * layout.columns + c0, tile[q]);
+                Store<Width>(pass.matrix + (r0 + q) * layout.Columns() + c0, tile[q]);
             }
         }
     }
-    std::uint8_t* const tail = pass.matrix + layout.rows * layout.columns;
-    for (std::size_t j = 0; j < layout.tail; ++j) {
-        tail[j] = pass.columnStore[j * stride + layout.rows];
+    std::uint8_t* const tail = pass.matrix + layout.Rows() * layout.Columns();
+    for (std::size_t j = 0; j < layout.Tail(); ++j) {
+        tail[j] = pass.columnStore[j * stride + layout.Rows()];
     }
 }
 
@@ -340,9 +340,9 @@ void CopyOverlong(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
 template <std::size_t Width> void ApplyLastPass(const LastPass& pass) {
     MatrixToColumns<Width>(pass);
     const SwirlPassLayout& layout = pass.layout;
-    const std::size_t stride = LastPassColumnStride(layout.rows);
+    const std::size_t stride = LastPassColumnStride(layout.Rows());
     std::uint8_t* out = pass.passed;
-    for (std::size_t j = 0; j < layout.columns; ++j) {
+    for (std::size_t j = 0; j < layout.Columns(); ++j) {
         const auto [height, first] = SwirlColumnOf(layout, j);
         const std::uint8_t* const column = pass.columnStore + j * stride;
         CopyOverlong<Width>(out, column + first, height - first);
@@ -355,9 +355,9 @@ template <std::size_t Width> void ApplyLastPass(const LastPass& pass) {
 // end; the next column then writes over what this one wrote past its bottom.
 template <std::size_t Width> void UndoLastPass(const LastPass& pass) {
     const SwirlPassLayout& layout = pass.layout;
-    const std::size_t stride = LastPassColumnStride(layout.rows);
+    const std::size_t stride = LastPassColumnStride(layout.Rows());
     const std::uint8_t* in = pass.passed;
-    for (std::size_t j = 0; j < layout.columns; ++j) {
+    for (std::size_t j = 0; j < layout.Columns(); ++j) {
         const auto [height, first] = SwirlColumnOf(layout, j);
         std::uint8_t* const column = pass.columnStore + j * stride;
         CopyOverlong<Width>(column, in + height - first, first);
