@@ -1,5 +1,6 @@
 #include "BlockFileCodec.h"
 
+#include "CodecRun.h"
 #include "ExpectedReports.h"
 #include "FaultyFileSystem.h"
 #include "RecordingObserver.h"
@@ -25,6 +26,7 @@ namespace kalvero {
 namespace {
 
 using testing::Call;
+using testing::CodeFile;
 using testing::ExpectedReports;
 using testing::FaultyFileSystem;
 using testing::PatternBytes;
@@ -61,9 +63,7 @@ class BlockFileCodecTest : public ::testing::Test {
                     const std::string& to) {
         RecordingObserver observer;
         BlockFileCodec codec;
-        codec.OpenInput(from);
-        codec.CreateOutput(to);
-        return codec.RunBlocks(direction, password, observer);
+        return CodeFile(codec, from, to, direction, password, observer);
     }
 
     ByteString Encoded(const ByteString& plain, const ByteString& password) {
@@ -184,9 +184,8 @@ TEST_P(ReportSequence, FollowsTheBlocksAndEndsWithTheEmptyRead) {
     WriteBytes(plainPath, input);
     RecordingObserver observer;
     BlockFileCodec codec;
-    codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath);
-    ASSERT_EQ(codec.RunBlocks(direction, password, observer, threads), RunOutcome::Complete);
+    ASSERT_EQ(CodeFile(codec, plainPath, codedPath, direction, password, observer, threads),
+              RunOutcome::Complete);
 
     EXPECT_EQ(observer.reports, ExpectedReports(direction, password, c.size));
     // The texts shown are the plain and the coded form of each block, in both directions.
@@ -220,9 +219,8 @@ TEST_F(BlockFileCodecTest, OneByteIsBlockOneAndHandsOverTheEventsTwice) {
     WriteBytes(plainPath, ToByteString("x"));
     RecordingObserver observer;
     BlockFileCodec codec;
-    codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath);
-    ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
+    ASSERT_EQ(CodeFile(codec, plainPath, codedPath, Direction::Encode, password, observer),
+              RunOutcome::Complete);
     EXPECT_EQ(std::count(observer.reports.begin(), observer.reports.end(), "events"), 2);
     EXPECT_EQ(ReadBytes(codedPath),
               ReferenceBlock(Direction::Encode, ToByteString("geheim1"), ToByteString("x")));
@@ -233,9 +231,8 @@ TEST_F(BlockFileCodecTest, EmptyInputGivesEmptyOutputAndFullProgress) {
     WriteBytes(codedPath, ToByteString("old content"));
     RecordingObserver observer;
     BlockFileCodec codec;
-    codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath);
-    ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
+    ASSERT_EQ(CodeFile(codec, plainPath, codedPath, Direction::Encode, password, observer),
+              RunOutcome::Complete);
     EXPECT_EQ(observer.reports, (std::vector<std::string>{"progress 100", "events"}));
     EXPECT_TRUE(ReadBytes(codedPath).empty());
 }
@@ -546,9 +543,8 @@ TEST_F(BlockFileCodecTest, AFailedReplacementOfANewNameLeavesNoFile) {
     files.FailReadAt(B + 5, EIO);
     RecordingObserver observer;
     BlockFileCodec codec(files);
-    codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath);
-    EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer), FileError);
+    EXPECT_THROW((void)CodeFile(codec, plainPath, codedPath, Direction::Encode, password, observer),
+                 FileError);
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain"}));
 }
 
@@ -564,9 +560,8 @@ TEST_F(BlockFileCodecTest, AnObserverExceptionClosesFilesAndDropsTheReplacement)
         Interrupting observer;
         FaultyFileSystem files;
         BlockFileCodec codec(files);
-        codec.OpenInput(plainPath);
-        codec.CreateOutput(codedPath);
-        EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer, threads),
+        EXPECT_THROW((void)CodeFile(codec, plainPath, codedPath, Direction::Encode, password,
+                                    observer, threads),
                      std::runtime_error);
         EXPECT_EQ(files.OpenDescriptors(), 0u);
         EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
@@ -617,10 +612,9 @@ TEST_F(BlockFileCodecTest, AFileLayerOfSmallSingleTransfersCodesAlike) {
         PieceByPieceFileSystem files;
         RecordingObserver observer;
         BlockFileCodec codec(files);
-        codec.OpenInput(plainPath);
-        codec.CreateOutput(codedPath);
-        ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer, threads),
-                  RunOutcome::Complete);
+        ASSERT_EQ(
+            CodeFile(codec, plainPath, codedPath, Direction::Encode, password, observer, threads),
+            RunOutcome::Complete);
         EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));
         EXPECT_EQ(observer.reports, ExpectedReports(Direction::Encode, password, plain.size()));
     }
@@ -653,9 +647,8 @@ TEST_F(BlockFileCodecTest, AShortWriteToAReplacedOutputLeavesTheOldOne) {
     files.FullAfter(B + 50);
     RecordingObserver observer;
     BlockFileCodec codec(files);
-    codec.OpenInput(plainPath);
-    codec.CreateOutput(codedPath);
-    EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Incomplete);
+    EXPECT_EQ(CodeFile(codec, plainPath, codedPath, Direction::Encode, password, observer),
+              RunOutcome::Incomplete);
     EXPECT_EQ(files.OpenDescriptors(), 0u);
     EXPECT_EQ(ReadBytes(codedPath), ToByteString("old"));
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"coded", "plain"}));
@@ -708,9 +701,8 @@ TEST_P(SameFile, IsCodedIntoANewFileThatReplacesIt) {
 
     RecordingObserver observer;
     BlockFileCodec codec;
-    codec.OpenInput(plainPath);
-    codec.CreateOutput(output);
-    ASSERT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
+    ASSERT_EQ(CodeFile(codec, plainPath, output, Direction::Encode, password, observer),
+              RunOutcome::Complete);
 
     const ByteString coded = ReferenceCoding(Direction::Encode, password, plain);
     EXPECT_EQ(ReadBytes(output), coded);
@@ -731,9 +723,8 @@ TEST_P(SameFile, KeepsTheInputWhenTheRunFails) {
     files.FailWriteAt(B + 1, EIO);
     RecordingObserver observer;
     BlockFileCodec codec(files);
-    codec.OpenInput(plainPath);
-    codec.CreateOutput(output);
-    EXPECT_THROW((void)codec.RunBlocks(Direction::Encode, password, observer), FileError);
+    EXPECT_THROW((void)CodeFile(codec, plainPath, output, Direction::Encode, password, observer),
+                 FileError);
     EXPECT_EQ(ReadBytes(plainPath), plain);
     EXPECT_EQ(ReadBytes(output), plain);
     EXPECT_EQ(folder.Entries(), entriesBefore);
@@ -903,10 +894,9 @@ TEST_F(BlockFileCodecTest, AnInputLeftAloneIsNotTakenForChanged) {
     for (const unsigned threads : {1u, 4u}) {
         RecordingObserver observer;
         BlockFileCodec codec;
-        codec.OpenInput(plainPath);
-        codec.CreateOutput(codedPath);
-        EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer, threads),
-                  RunOutcome::Complete);
+        EXPECT_EQ(
+            CodeFile(codec, plainPath, codedPath, Direction::Encode, password, observer, threads),
+            RunOutcome::Complete);
         EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));
     }
 }
@@ -979,9 +969,8 @@ TEST_F(BlockFileCodecTest, APipeByNameAndAnAdoptedDeviceAreTaken) {
     {
         RecordingObserver observer;
         BlockFileCodec codec;
-        codec.OpenInput(fifo);
-        codec.CreateOutput(codedPath);
-        EXPECT_EQ(codec.RunBlocks(Direction::Encode, password, observer), RunOutcome::Complete);
+        EXPECT_EQ(CodeFile(codec, fifo, codedPath, Direction::Encode, password, observer),
+                  RunOutcome::Complete);
     }
     writer.get();
     EXPECT_EQ(ReadBytes(codedPath), ReferenceCoding(Direction::Encode, password, plain));
