@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -48,6 +49,17 @@ std::optional<SmallDisk> SmallDisk::Mount(const std::string& path, std::size_t b
         return std::nullopt;
     }
     return SmallDisk(path);
+}
+
+SmallDiskOrWhyNot SmallDisk::MountOnFolder(const std::string& path, std::size_t bytes,
+                                           std::optional<std::size_t> inodes) {
+    std::filesystem::create_directories(path);
+    std::string whyNot;
+    std::optional<SmallDisk> disk = Mount(path, bytes, inodes, whyNot);
+    if (!disk) {
+        return {std::nullopt, "no small file system to fill: " + whyNot};
+    }
+    return {std::move(disk), ""};
 }
 
 SmallDisk::~SmallDisk() {

@@ -8,8 +8,14 @@
 
 namespace kalvero::testing {
 
+struct SmallDiskOrWhyNot;
+
 class SmallDisk {
   public:
+    // Makes the folder `path` where it is missing and mounts a small disk of `bytes` on it: the
+    // one way the tests that fill a disk ask for one, and skip with `whyNot` where there is none.
+    static SmallDiskOrWhyNot MountOnFolder(const std::string& path, std::size_t bytes,
+                                           std::optional<std::size_t> inodes = std::nullopt);
     // Mounts a tmpfs of `bytes` (and at most `inodes` files and folders, when given) on the
     // existing folder `path`. nullopt when this process may not, with the reason in `whyNot`.
     static std::optional<SmallDisk> Mount(const std::string& path, std::size_t bytes,
@@ -28,6 +34,11 @@ class SmallDisk {
   private:
     explicit SmallDisk(std::string path) : path_(std::move(path)) {}
     std::string path_;
+};
+
+struct SmallDiskOrWhyNot {
+    std::optional<SmallDisk> disk;
+    std::string whyNot; // "no small file system to fill: ..." when there is no disk
 };
 
 } // namespace kalvero::testing

@@ -105,12 +105,10 @@ TEST_F(RealFaultTest, AFullDiskLeavesNoPartialFileAndTheOldOneWhole) {
          "konnte nicht angelegt werden: Der Datenträger ist schreibgeschützt."},
     };
     const std::string mountPoint = folder.File("disk");
-    std::filesystem::create_directory(mountPoint);
     for (const Case& c : cases) {
-        std::string whyNot;
-        std::optional<SmallDisk> disk = SmallDisk::Mount(mountPoint, c.diskBytes, c.inodes, whyNot);
+        auto [disk, whyNot] = SmallDisk::MountOnFolder(mountPoint, c.diskBytes, c.inodes);
         if (!disk) {
-            GTEST_SKIP() << "no small file system to fill: " << whyNot;
+            GTEST_SKIP() << whyNot;
         }
         const std::string output = mountPoint + "/out";
         const ByteString old = PatternBytes(5000, 9);
@@ -157,11 +155,9 @@ TEST_F(RealFaultTest, AFullDiskLeavesNoPartialFileAndTheOldOneWhole) {
 // Standard output promises no whole file, only the failure: status 1 and the message.
 TEST_F(RealFaultTest, AFullDiskBehindStandardOutputIsAnError) {
     const std::string mountPoint = folder.File("disk");
-    std::filesystem::create_directory(mountPoint);
-    std::string whyNot;
-    std::optional<SmallDisk> disk = SmallDisk::Mount(mountPoint, 32 * 1024, std::nullopt, whyNot);
+    const auto [disk, whyNot] = SmallDisk::MountOnFolder(mountPoint, 32 * 1024);
     if (!disk) {
-        GTEST_SKIP() << "no small file system to fill: " << whyNot;
+        GTEST_SKIP() << whyNot;
     }
     CliSetup setup;
     setup.stdoutPath = mountPoint + "/stream";
@@ -218,11 +214,9 @@ TEST_F(RealFaultTest, AReaderThatGoesAwayEndsTheRun) {
 // start of the coded file. Either run reports the incomplete output or the failed write.
 TEST_F(RealFaultTest, TheCodecOnAFullDiskLeavesTheOldFileOrATrueStart) {
     const std::string mountPoint = folder.File("disk");
-    std::filesystem::create_directory(mountPoint);
-    std::string whyNot;
-    std::optional<SmallDisk> disk = SmallDisk::Mount(mountPoint, 32 * 1024, std::nullopt, whyNot);
+    const auto [disk, whyNot] = SmallDisk::MountOnFolder(mountPoint, 32 * 1024);
     if (!disk) {
-        GTEST_SKIP() << "no small file system to fill: " << whyNot;
+        GTEST_SKIP() << whyNot;
     }
     const std::string whole = folder.File("whole");
     const std::string cut = mountPoint + "/out";
