@@ -11,6 +11,7 @@
 #include "Unit1.h"
 #include "WidgetPrompts.h"
 #include "WindowCommandLine.h"
+#include "WindowFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -104,27 +105,16 @@ struct RunSample {
 class Form1Test : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<FileSystem> files_;
-    std::unique_ptr<BlockFileCodec> codec_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<testing::WindowFixture> window_;
 
-    QString Path(const char* name) const { return dir_->filePath(QString::fromLatin1(name)); }
-    QString Path(const QString& name) const { return dir_->filePath(name); }
-    TForm1& Form() { return *form_; }
-    ScriptedPrompts& Prompts() { return *prompts_; }
+    QString Path(const char* name) const { return window_->Path(QString::fromLatin1(name)); }
+    QString Path(const QString& name) const { return window_->Path(name); }
+    TForm1& Form() { return window_->Form(); }
+    ScriptedPrompts& Prompts() { return window_->Prompts(); }
 
     // A fresh window over a codec on `files` (the real file system when null).
     void MakeWindow(std::unique_ptr<FileSystem> files = nullptr) {
-        form_.reset();
-        codec_.reset();
-        files_ = std::move(files);
-        codec_ =
-            files_ ? std::make_unique<BlockFileCodec>(*files_) : std::make_unique<BlockFileCodec>();
-        form_ = std::make_unique<TForm1>(*prompts_, *codec_);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(window_->Open(std::move(files)));
     }
 
     void Click(QWidget& control) { QTest::mouseClick(&control, Qt::LeftButton); }
@@ -137,7 +127,7 @@ class Form1Test : public QObject {
 
     // Looks at the window on every pass of event handling until a run is in progress.
     void ArmProbe(const std::shared_ptr<Probe>& probe) {
-        QTimer::singleShot(0, form_.get(), [this, probe] {
+        QTimer::singleShot(0, &Form(), [this, probe] {
             if (!Form().Running()) {
                 if (!probe->clicked) {
                     ArmProbe(probe); // the click is still on its way
@@ -171,14 +161,14 @@ class Form1Test : public QObject {
 
     std::vector<PromptKind> AskedKinds() const {
         std::vector<PromptKind> kinds;
-        for (const auto& record : prompts_->Asked()) {
+        for (const auto& record : window_->Prompts().Asked()) {
             kinds.push_back(record.kind);
         }
         return kinds;
     }
 
     const PromptRecord& Last(PromptKind kind) const {
-        const auto& asked = prompts_->Asked();
+        const auto& asked = window_->Prompts().Asked();
         const auto found = std::find_if(asked.rbegin(), asked.rend(),
                                         [kind](const PromptRecord& r) { return r.kind == kind; });
         Q_ASSERT(found != asked.rend());
@@ -207,21 +197,17 @@ class Form1Test : public QObject {
 
   private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        prompts_ = std::make_unique<ScriptedPrompts>();
+        window_ = std::make_unique<testing::WindowFixture>();
+        QVERIFY(window_->FolderMade());
         MakeWindow();
     }
 
     void cleanup() {
-        QCOMPARE(prompts_->Unanswered(), 0);
-        QVERIFY(prompts_->Drained());
-        form_.reset();
-        codec_.reset();
-        files_.reset();
+        QCOMPARE(Prompts().Unanswered(), 0);
+        QVERIFY(Prompts().Drained());
+        window_->Close();
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        prompts_.reset();
-        dir_.reset();
+        window_.reset();
     }
 
     void startsAsDesigned() {
@@ -626,7 +612,7 @@ class Form1Test : public QObject {
         WriteBytes(Path("bericht.pdf"), ByteString(49300, 'x'));
         WriteBytes(Path("jahresabschluss-2026-endgültige-fassung-mit-anhängen-und-belegen.ods"),
                    ByteString(1048000, 'x'));
-        QVERIFY(QDir(dir_->path()).mkdir("unterordner"));
+        QVERIFY(QDir(window_->Folder().path()).mkdir("unterordner"));
         const auto dialog =
             MakeFileDialog({FileDialogKind::Open, "t", {}, Path("bericht.pdf"), ""}, nullptr);
         dialog->show();
@@ -801,7 +787,7 @@ class Form1Test : public QObject {
         QList<QUrl> urls;
         for (const QString& name : names) {
             if (name.endsWith('/')) {
-                QVERIFY(QDir(dir_->path()).mkdir(name.chopped(1)));
+                QVERIFY(QDir(window_->Folder().path()).mkdir(name.chopped(1)));
             } else {
                 WriteBytes(Path(name), ToByteString("text"));
             }
@@ -1224,7 +1210,7 @@ class Form1Test : public QObject {
             if (replacing) {
                 QCOMPARE(ReadBytes(output), old);
             }
-            QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(),
+            QCOMPARE(QDir(window_->Folder().path()).entryList(QDir::Files | QDir::Hidden).size(),
                      qsizetype(replacing ? 2 : 1));
         } else {
             QCOMPARE(ReadBytes(output).size(), std::size_t(20 * BlockSize));

@@ -1,14 +1,11 @@
 // The window's look, pixel for pixel, in the states a user sees, against the pictures taken of it
 // under an X server. With KALVERO_RECORD_PICTURES set, the pictures are taken anew instead.
-#include "BlockFileCodec.h"
-#include "ScriptedPrompts.h"
-#include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -52,10 +49,9 @@ void WriteSample(const QString& path, qsizetype length) {
 class FormPictureTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<BlockFileCodec> codec_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<testing::WindowFixture> window_;
+
+    TForm1& Form() { return window_->Form(); }
 
     static QImage Picture(QWidget& window) {
         return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -63,7 +59,7 @@ class FormPictureTest : public QObject {
 
     // Compares the window with the picture `name`, or records it.
     void Check(const char* name) {
-        const QImage shown = Picture(*form_);
+        const QImage shown = Picture(Form());
         const QString path =
             PictureFolder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
         if (qEnvironmentVariableIsSet("KALVERO_RECORD_PICTURES")) {
@@ -77,8 +73,9 @@ class FormPictureTest : public QObject {
         QCOMPARE(shown.size(), wanted.size());
         const Difference difference = Compare(shown, wanted);
         if (difference.pixels != 0) {
-            const QString seen = dir_->filePath(QLatin1String(name) + QStringLiteral(".png"));
-            dir_->setAutoRemove(false);
+            const QString seen =
+                window_->Folder().filePath(QLatin1String(name) + QStringLiteral(".png"));
+            window_->Folder().setAutoRemove(false);
             shown.save(seen);
             const QRect box = difference.box;
             QFAIL(qPrintable(QStringLiteral("%1: %2 pixels differ within %3,%4 %5x%6; seen: %7")
@@ -98,22 +95,13 @@ class FormPictureTest : public QObject {
     }
 
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        prompts_ = std::make_unique<ScriptedPrompts>();
-        codec_ = std::make_unique<BlockFileCodec>();
-        form_ = std::make_unique<TForm1>(*prompts_, *codec_);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QApplication::setActiveWindow(form_.get());
+        window_ = std::make_unique<testing::WindowFixture>();
+        QVERIFY(window_->FolderMade());
+        QVERIFY(window_->Open());
+        QApplication::setActiveWindow(&Form());
     }
 
-    void cleanup() {
-        form_.reset();
-        codec_.reset();
-        prompts_.reset();
-        dir_.reset();
-    }
+    void cleanup() { window_.reset(); }
 
     void atStart() { Check("start"); }
 
@@ -121,61 +109,61 @@ class FormPictureTest : public QObject {
     // factor of 2 on a screen of 1280 × 800).
     void keptOnTheScreen() {
         QCoreApplication::processEvents();
-        const QRect area = form_->screen()->availableGeometry();
+        const QRect area = Form().screen()->availableGeometry();
         const QRect design(98, 182, 589, 375);
         if (area.contains(design)) {
-            QCOMPARE(form_->pos(), design.topLeft());
+            QCOMPARE(Form().pos(), design.topLeft());
         } else {
-            QVERIFY2(area.contains(form_->frameGeometry()),
+            QVERIFY2(area.contains(Form().frameGeometry()),
                      qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
-                                    .arg(form_->frameGeometry().x())
-                                    .arg(form_->frameGeometry().y())
-                                    .arg(form_->frameGeometry().width())
-                                    .arg(form_->frameGeometry().height())
+                                    .arg(Form().frameGeometry().x())
+                                    .arg(Form().frameGeometry().y())
+                                    .arg(Form().frameGeometry().width())
+                                    .arg(Form().frameGeometry().height())
                                     .arg(area.width())
                                     .arg(area.height())));
-            QCOMPARE(form_->size(), QSize(565, 349));
+            QCOMPARE(Form().size(), QSize(565, 349));
         }
     }
 
     void withPasswordTyped() {
-        QTest::keyClicks(&form_->Edit1, QStringLiteral("geheim"));
+        QTest::keyClicks(&Form().Edit1, QStringLiteral("geheim"));
         Check("password");
     }
 
     void withInformationPanel() {
-        QTest::mouseClick(&form_->Image1, Qt::LeftButton);
-        QVERIFY(form_->Panel4.isVisible());
+        QTest::mouseClick(&Form().Image1, Qt::LeftButton);
+        QVERIFY(Form().Panel4.isVisible());
         Check("information");
     }
 
     // The bar at the end message of a run of three blocks, and the window after it.
     void aroundARun() {
-        const QString input = dir_->filePath(QStringLiteral("brief.txt"));
+        const QString input = window_->Folder().filePath(QStringLiteral("brief.txt"));
         WriteSample(input, 3 * 10111 + 40);
-        prompts_->QueueFileName(input);
-        prompts_->QueueFileName(dir_->filePath(QStringLiteral("brief.kal")));
+        window_->Prompts().QueueFileName(input);
+        window_->Prompts().QueueFileName(window_->Folder().filePath(QStringLiteral("brief.kal")));
         bool atMessage = false;
-        prompts_->OnPrompt([&](const PromptRecord& record) {
+        window_->Prompts().OnPrompt([&](const PromptRecord& record) {
             if (record.kind == PromptKind::Message) {
                 atMessage = true;
                 Check("end-message");
             }
         });
-        QTest::mouseClick(&form_->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(&Form().SpeedButton1, Qt::LeftButton);
         QVERIFY(atMessage);
-        prompts_->OnPrompt({});
+        window_->Prompts().OnPrompt({});
         Check("after-run");
     }
 
     // The percentage in two tones across the two parts of the bar.
     void barHalfWay() {
-        form_->Fortschritt.show();
-        form_->Fortschritt.SetForeColor(QColor(128, 0, 0));
-        form_->Fortschritt.SetProgress(50);
+        Form().Fortschritt.show();
+        Form().Fortschritt.SetForeColor(QColor(128, 0, 0));
+        Form().Fortschritt.SetProgress(50);
         Check("bar-maroon-50");
-        form_->Fortschritt.SetForeColor(QColor(192, 192, 192));
-        form_->Fortschritt.SetProgress(37);
+        Form().Fortschritt.SetForeColor(QColor(192, 192, 192));
+        Form().Fortschritt.SetProgress(37);
         Check("bar-silver-37");
     }
 };
