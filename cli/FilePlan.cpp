@@ -74,7 +74,13 @@ bool LiesInside(const std::string& inner, const std::string& outer) {
 
 // Where a name leads: its folder's identity and its last part, so that "a", "./a" and a
 // path through a link to the folder are one place. A hard link is a place of its own.
-std::string PlaceOf(const std::string& named) {
+struct Place {
+    FileId folder; // none for a folder that cannot be looked at: then `name` is the whole path
+    std::string name;
+    friend auto operator<=>(const Place&, const Place&) = default;
+};
+
+Place PlaceOf(const std::string& named) {
     struct stat own {};
     std::error_code ignored;
     const std::string path = ::lstat(named.c_str(), &own) == 0 && S_ISLNK(own.st_mode)
@@ -84,10 +90,9 @@ std::string PlaceOf(const std::string& named) {
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) {
-        return path;
+        return {FileId{}, path};
     }
-    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + "/" +
-           path.substr(slash == std::string::npos ? 0 : slash + 1);
+    return {IdOf(status), path.substr(slash == std::string::npos ? 0 : slash + 1)};
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {
@@ -148,7 +153,7 @@ class Lister {
                 return;
             }
             if (status.st_nlink > 1) {
-                LinkedFile& linked = linked_[{status.st_dev, status.st_ino}];
+                LinkedFile& linked = linked_[IdOf(status)];
                 linked.links = status.st_nlink;
                 ++linked.listed;
                 if (linked.name.empty()) {
@@ -162,15 +167,14 @@ class Lister {
         }
         const std::int64_t size = S_ISREG(status.st_mode) ? status.st_size : -1;
         plan_.steps.push_back({PlannedStep::Kind::File, input, output, size, 0, parent, name,
-                               line_.inPlace ? "" : LastPart(output), status.st_dev,
-                               status.st_ino});
+                               line_.inPlace ? "" : LastPart(output), IdOf(status)});
     }
 
     std::size_t AddFolder(const std::string& input, const std::string& output, std::size_t parent,
                           const std::string& name, const std::string& outputName,
                           const struct stat& status) {
         plan_.steps.push_back({PlannedStep::Kind::Folder, input, output, -1, status.st_mode & 0777,
-                               parent, name, outputName, status.st_dev, status.st_ino});
+                               parent, name, outputName, IdOf(status)});
         return plan_.steps.size() - 1;
     }
 
@@ -240,7 +244,7 @@ class Lister {
             } else if (S_ISLNK(status.st_mode)) {
                 Skip(entry, "eine symbolische Verknüpfung");
             } else if (S_ISDIR(status.st_mode)) {
-                const FileDescriptor inner = OpenListedFolder(folder, name, status);
+                const FileDescriptor inner = OpenListedFolder(folder, name, IdOf(status));
                 if (!inner.IsOpen()) {
                     Failed(errno == ESTALE
                                ? ChangedEntryText(entry)
@@ -260,13 +264,13 @@ class Lister {
     const PlanNote& note_;
     FilePlan plan_;
     std::map<std::string, std::string> outputs_; // output -> the input it codes
-    std::map<std::string, std::string> places_;  // in place: PlaceOf(file) -> its first name
+    std::map<Place, std::string> places_;        // in place: PlaceOf(file) -> its first name
     struct LinkedFile {
         nlink_t links = 0;
         std::int64_t listed = 0;
         std::string name; // the first listed
     };
-    std::map<std::pair<dev_t, ino_t>, LinkedFile> linked_; // in place, files of several names
+    std::map<FileId, LinkedFile> linked_; // in place, files of several names
 };
 
 } // namespace

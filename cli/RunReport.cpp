@@ -28,8 +28,7 @@ void RunReport::Begin(const FileRun& run) {
     struct stat there {};
     file.existed = ::fstatat(file.folder, file.name.c_str(), &there,
                              file.followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
-    file.device = there.st_dev;
-    file.inode = there.st_ino;
+    file.before = IdOf(there);
     file.doneLine = "kalvero-cli: " + Quoted(run.input) + " ist " + DoneAs(line_) + ".\n";
     file.interruptedLine = "kalvero-cli: Unterbrochen bei " + Quoted(run.input) + "; " +
                            (line_.inPlace  ? std::string("die Datei bleibt unverändert.")

@@ -90,7 +90,8 @@ bool InPlace(const FileInHand& file) {
         0) {
         return false;
     }
-    return !file.existed || now.st_dev != file.device || now.st_ino != file.inode;
+    // SameFile compares two integers and calls nothing: safe in a handler.
+    return !file.existed || !SameFile(now, file.before);
 }
 
 void SayHowFarTheRunGot() {

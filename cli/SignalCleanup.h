@@ -7,6 +7,8 @@
 // started (nohup, a parent that ignores SIGINT) stays ignored.
 #pragma once
 
+#include "SameFile.h"
+
 #include <csignal>
 #include <cstddef>
 #include <string>
@@ -18,14 +20,13 @@ namespace kalvero {
 
 // The file a run over several files is coding, as the handler tells whether its output took its
 // place before the signal came: the entry `name` of `folder` (with AT_FDCWD a path, links
-// followed) is something else than what stood there before (`existed`, `device`, `inode`).
+// followed) is something else than what stood there before (`existed`, `before`).
 struct FileInHand {
     int folder = -1;
     std::string name;
     bool followLinks = false;
     bool existed = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileId before;
     std::string doneLine;        // said when its output is in place
     std::string interruptedLine; // said when it is not
 };

@@ -34,7 +34,7 @@ bool MeansChanged(int error) {
            error == ESTALE;
 }
 
-FileDescriptor OpenListedFolder(int folder, const std::string& name, const struct stat& listed) {
+FileDescriptor OpenListedFolder(int folder, const std::string& name, const FileId& listed) {
     FileDescriptor opened(OpenEntry(folder, name, O_RDONLY | O_DIRECTORY));
     if (!opened.IsOpen() && MeansChanged(errno)) {
         errno = ESTALE;

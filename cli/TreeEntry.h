@@ -4,9 +4,9 @@
 #pragma once
 
 #include "FileDescriptor.h"
+#include "SameFile.h"
 
 #include <string>
-#include <sys/stat.h>
 
 namespace kalvero {
 
@@ -21,7 +21,7 @@ bool MeansChanged(int error);
 
 // The entry `name` of `folder` opened as the folder `listed` was: an empty FileDescriptor with
 // errno set when it cannot be opened, ESTALE when another folder stands there now.
-FileDescriptor OpenListedFolder(int folder, const std::string& name, const struct stat& listed);
+FileDescriptor OpenListedFolder(int folder, const std::string& name, const FileId& listed);
 
 // The note for an entry that is no longer what was listed (swapped for a link, a FIFO, another
 // file or folder): it is not coded.

@@ -49,7 +49,7 @@ bool Walk::Enter(std::size_t index, const PlannedStep& step, bool reachable) {
     folder.path = step.output;
     folder.mode = step.mode;
     FileDescriptor input =
-        named ? OpenNamedFolder(step) : OpenListedFolder(parentInput, step.name, Listed(step));
+        named ? OpenNamedFolder(step) : OpenListedFolder(parentInput, step.name, step.listed);
     if (!input.IsOpen()) {
         progress_.Clear();
         Say(errno == ESTALE ? ChangedEntryText(step.input)
@@ -76,7 +76,7 @@ std::optional<FileDescriptor> Walk::OpenFile(const PlannedStep& step) {
     int error = 0;
     if (::fstatat(folder, name.c_str(), &status, named ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
         error = errno;
-    } else if (!S_ISREG(status.st_mode) || !SameFile(status, Listed(step))) {
+    } else if (!S_ISREG(status.st_mode) || !SameFile(status, step.listed)) {
         error = ESTALE;
     } else {
         file = FileDescriptor(
@@ -85,7 +85,7 @@ std::optional<FileDescriptor> Walk::OpenFile(const PlannedStep& step) {
         if (!file.IsOpen()) {
             error = errno;
         } else if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-                   !SameFile(status, Listed(step))) {
+                   !SameFile(status, step.listed)) {
             error = ESTALE;
         } else if (::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) != 0) {
             error = errno;
@@ -109,18 +109,11 @@ std::pair<int, std::string> Walk::OutputPlace(const PlannedStep& step) const {
     return {named ? output_.Get() : Parent().mirror.Get(), step.outputName};
 }
 
-struct stat Walk::Listed(const PlannedStep& step) {
-    struct stat listed {};
-    listed.st_dev = step.device;
-    listed.st_ino = step.inode;
-    return listed;
-}
-
 FileDescriptor Walk::OpenNamedFolder(const PlannedStep& step) {
     FileDescriptor folder(::open(step.input.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
     if (folder.IsOpen() &&
-        (::fstat(folder.Get(), &status) != 0 || !SameFile(status, Listed(step)))) {
+        (::fstat(folder.Get(), &status) != 0 || !SameFile(status, step.listed))) {
         errno = ESTALE;
         return FileDescriptor();
     }

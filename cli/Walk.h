@@ -59,8 +59,6 @@ class Walk {
         bool newNames = false; // a folder was made in it
     };
 
-    static struct stat Listed(const PlannedStep& step);
-
     const Folder& Parent() const { return folders_.back(); }
 
     static FileDescriptor OpenNamedFolder(const PlannedStep& step);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "SameFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,7 @@ struct PlannedStep {
     // folder whose mirror is the output folder itself.
     std::string outputName;
     // What was listed, so that an entry swapped meanwhile is known.
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileId listed;
 };
 
 struct FilePlan {
