@@ -105,7 +105,7 @@ int Failed(const FileRun& run, const BlockFileCodec& codec, const FileError& err
 
 } // namespace
 
-int CodeFile(FileRun& run, const ByteString& password, ProgressLine& progress,
+int CodeFile(FileRun& run, std::span<const std::uint8_t> password, ProgressLine& progress,
              SignalCleanup& cleanup) {
     BlockFileCodec codec;
     try {

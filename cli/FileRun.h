@@ -8,8 +8,11 @@
 #include "FileDescriptor.h"
 #include "OutputRules.h"
 #include "ProgressLine.h"
+#include "SecretMemory.h"
 #include "SignalCleanup.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace kalvero {
@@ -26,13 +29,13 @@ struct FileRun {
     int outputFolder = -1;     // with outputName, the output's place, a link there not followed;
     std::string outputName;    // -1: the output is found by its name, links followed
     // rekey: each block decoded under the run's password is encoded under this one.
-    const ByteString* newPassword = nullptr;
+    const LockedBytes* newPassword = nullptr;
 };
 
 // Codes `run` under `password`, or says why not: ExitDone, ExitFileError, or ExitUsage for a
 // terminal as the output. A hidden name the new file has is registered with `cleanup` while it
 // stands. Throws ReaderGone when standard output's reader has gone away.
-int CodeFile(FileRun& run, const ByteString& password, ProgressLine& progress,
+int CodeFile(FileRun& run, std::span<const std::uint8_t> password, ProgressLine& progress,
              SignalCleanup& cleanup);
 
 } // namespace kalvero

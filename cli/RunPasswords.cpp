@@ -14,7 +14,8 @@ namespace {
 
 // The password (with `fresh`, rekey's new one) as its Windows-1252 bytes; nullopt after saying
 // why it was refused.
-std::optional<ByteString> ObtainBytes(const CommandLine& line, SignalCleanup& cleanup, bool fresh) {
+std::optional<LockedBytes> ObtainBytes(const CommandLine& line, SignalCleanup& cleanup,
+                                       bool fresh) {
     try {
         std::string password =
             fresh ? ObtainNewPassword(line, cleanup) : ObtainPassword(line, cleanup);
@@ -25,7 +26,9 @@ std::optional<ByteString> ObtainBytes(const CommandLine& line, SignalCleanup& cl
             Say(std::string(which) +
                 " Passwort ist leer; es wird das eingebaute Standardpasswort verwendet.");
         }
-        return PasswordBytes(password);
+        ByteString bytes = PasswordBytes(password);
+        const WipedAtExit wipedBytes(bytes);
+        return LockedBytes(bytes.begin(), bytes.end());
     } catch (const PasswordRefused& error) {
         Say(error.what());
     } catch (const PasswordError& error) {
@@ -36,19 +39,14 @@ std::optional<ByteString> ObtainBytes(const CommandLine& line, SignalCleanup& cl
 
 } // namespace
 
-RunPasswords::~RunPasswords() {
-    Wipe(password_);
-    Wipe(newPassword_);
-}
-
 bool RunPasswords::Obtain(const CommandLine& line, SignalCleanup& cleanup) {
-    std::optional<ByteString> password = ObtainBytes(line, cleanup, false);
+    std::optional<LockedBytes> password = ObtainBytes(line, cleanup, false);
     if (!password) {
         return false;
     }
     password_ = std::move(*password);
     if (line.rekey) {
-        std::optional<ByteString> newPassword = ObtainBytes(line, cleanup, true);
+        std::optional<LockedBytes> newPassword = ObtainBytes(line, cleanup, true);
         if (!newPassword) {
             return false;
         }

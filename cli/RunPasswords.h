@@ -1,17 +1,20 @@
-// The passwords of one kalvero-cli run as the bytes the codec takes, asked or read once and
-// wiped when the run is over: the password, and for rekey the new one.
+// The passwords of one kalvero-cli run as the bytes the codec takes, asked or read once, held
+// in locked pages while the run goes on and wiped when it is over: the password, and for rekey
+// the new one.
 #pragma once
 
-#include "ByteString.h"
 #include "CommandLine.h"
+#include "SecretMemory.h"
 #include "SignalCleanup.h"
+
+#include <cstdint>
+#include <span>
 
 namespace kalvero {
 
 class RunPasswords {
   public:
     RunPasswords() = default;
-    ~RunPasswords();
     RunPasswords(const RunPasswords&) = delete;
     RunPasswords& operator=(const RunPasswords&) = delete;
 
@@ -20,13 +23,13 @@ class RunPasswords {
     [[nodiscard]] bool Obtain(const CommandLine& line, SignalCleanup& cleanup);
 
     // The password each file is coded (rekey: decoded) under.
-    const ByteString& Password() const { return password_; }
+    std::span<const std::uint8_t> Password() const { return password_; }
     // rekey: the password each file is encoded under anew; else nullptr.
-    const ByteString* NewPassword() const { return rekey_ ? &newPassword_ : nullptr; }
+    const LockedBytes* NewPassword() const { return rekey_ ? &newPassword_ : nullptr; }
 
   private:
-    ByteString password_;
-    ByteString newPassword_;
+    LockedBytes password_;
+    LockedBytes newPassword_;
     bool rekey_ = false;
 };
 

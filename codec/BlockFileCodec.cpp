@@ -237,32 +237,33 @@ void BlockFileCodec::AdoptOutput(int descriptor, const std::string& name) {
     s.output = Output::Adopt(ByteFile(s.files, descriptor, name), s.InputFile());
 }
 
-RunOutcome BlockFileCodec::RunBlocks(Direction direction, const ByteString& password,
+RunOutcome BlockFileCodec::RunBlocks(Direction direction, std::span<const std::uint8_t> password,
                                      CodecObserver& observer, unsigned threads) {
-    return Run(direction, password, nullptr, observer, threads);
+    return Run(direction, password, std::nullopt, observer, threads);
 }
 
-RunOutcome BlockFileCodec::ChangePassword(const ByteString& oldPassword,
-                                          const ByteString& newPassword, CodecObserver& observer,
-                                          unsigned threads) {
-    return Run(Direction::Decode, oldPassword, &newPassword, observer, threads);
+RunOutcome BlockFileCodec::ChangePassword(std::span<const std::uint8_t> oldPassword,
+                                          std::span<const std::uint8_t> newPassword,
+                                          CodecObserver& observer, unsigned threads) {
+    return Run(Direction::Decode, oldPassword, newPassword, observer, threads);
 }
 
-RunOutcome BlockFileCodec::Run(Direction direction, const ByteString& password,
-                               const ByteString* newPassword, CodecObserver& observer,
-                               unsigned threads) {
+RunOutcome BlockFileCodec::Run(Direction direction, std::span<const std::uint8_t> password,
+                               std::optional<std::span<const std::uint8_t>> newPassword,
+                               CodecObserver& observer, unsigned threads) {
     RunState& s = *state_;
     if (!s.input.IsOpen() || !s.OutputOpen()) {
         throw std::logic_error("RunBlocks needs an open input and output");
     }
     try {
-        ByteString runPassword = password.empty() ? DefaultPassword() : password;
-        const WipedAtExit wiped(runPassword);
-        ByteString runNewPassword;
-        const WipedAtExit wipedNew(runNewPassword);
-        if (newPassword != nullptr) {
-            runNewPassword = newPassword->empty() ? DefaultPassword() : *newPassword;
-        }
+        // No copy of a password of the caller's: the locked set-up below takes the only one.
+        const ByteString defaultPassword = DefaultPassword();
+        const auto orDefault = [&defaultPassword](std::span<const std::uint8_t> given) {
+            return given.empty() ? std::span<const std::uint8_t>(defaultPassword) : given;
+        };
+        const std::span<const std::uint8_t> runPassword = orDefault(password);
+        const std::span<const std::uint8_t> runNewPassword =
+            newPassword ? orDefault(*newPassword) : std::span<const std::uint8_t>();
         RunError error;
         BatchReader reader(s.input, error);
         const unsigned threadCount = ThreadsWithinAddressLimit(ThreadCount(threads));
@@ -270,13 +271,12 @@ RunOutcome BlockFileCodec::Run(Direction direction, const ByteString& password,
         BlockWorkers workers(
             threadCount, direction,
             std::make_shared<const PasswordTables>(runPassword, lengths, threadCount),
-            newPassword == nullptr
+            !newPassword
                 ? nullptr
                 : std::make_shared<const PasswordTables>(runNewPassword, lengths, threadCount));
         // A change of password reports the colours of its last step, the encoding.
-        BlockReports reports(observer, newPassword == nullptr ? direction : Direction::Encode,
-                             (newPassword == nullptr ? runPassword : runNewPassword).size(),
-                             s.tally);
+        BlockReports reports(observer, !newPassword ? direction : Direction::Encode,
+                             (!newPassword ? runPassword : runNewPassword).size(), s.tally);
         BatchWriter writer(*s.output, reports, error, [&s] { s.CheckInputUnchanged(); });
         while (!writer.Done()) {
             while (workers.HasRoom() && reader.MayRead(workers.Idle())) {

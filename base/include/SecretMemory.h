@@ -61,4 +61,26 @@ using SecretBytes = SecretVector<std::uint8_t>;
 void LockInMemory(const void* data, std::size_t size) noexcept;
 void UnlockFromMemory(const void* data, std::size_t size) noexcept;
 
+// Whole pages of their own for `size` bytes, locked in memory where the system allows: a lock
+// covers pages, and unlocking a page shared with other data would unlock theirs too. Throws
+// std::bad_alloc. Given back wiped and unlocked.
+void* TakeLockedPages(std::size_t size);
+void GiveBackLockedPages(void* data, std::size_t size) noexcept;
+
+// An allocator of locked pages, for the password's own copies, which live as long as a run:
+// a few bytes each, so that they fit any limit of locked memory the system sets.
+template <typename T> struct LockedAllocator {
+    static_assert(std::is_trivially_copyable_v<T>);
+    using value_type = T;
+
+    LockedAllocator() noexcept = default;
+    template <typename U> LockedAllocator(const LockedAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) { return static_cast<T*>(TakeLockedPages(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { GiveBackLockedPages(p, n * sizeof(T)); }
+    template <typename U> bool operator==(const LockedAllocator<U>&) const noexcept { return true; }
+};
+
+using LockedBytes = std::vector<std::uint8_t, LockedAllocator<std::uint8_t>>;
+
 } // namespace kalvero

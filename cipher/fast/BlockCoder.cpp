@@ -192,7 +192,7 @@ template <typename Index>
 void BlockCoder::Lanes::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t count,
                                        std::size_t length) {
     const std::size_t width = kernels_.width;
-    const ByteString& password = password_->Password();
+    const std::span<const std::uint8_t> password = password_->Password();
     const std::size_t keyLength = password.size() + digitCount_;
     const auto startLength =
         static_cast<std::size_t>(StartLength(static_cast<std::int64_t>(keyLength)));
@@ -332,8 +332,9 @@ BlockCoder::BlockCoder(std::shared_ptr<const PasswordTables> tables)
     : lanes_(std::make_unique<Lanes>(std::move(tables))) {}
 
 BlockCoder::BlockCoder(ByteString password)
-    : BlockCoder(std::make_shared<const PasswordTables>(std::move(password),
-                                                        std::span<const std::size_t>{})) {}
+    : BlockCoder(std::make_shared<const PasswordTables>(password, std::span<const std::size_t>{})) {
+    Wipe(password); // the tables hold their own copy
+}
 
 BlockCoder::~BlockCoder() = default;
 BlockCoder::BlockCoder(BlockCoder&&) noexcept = default;

@@ -100,9 +100,9 @@ ComposedPasswordSwirl ComposePasswordSwirl(std::span<const std::uint8_t> passwor
                                  ComposeTable(password, 4 * length + 21, threads)};
 }
 
-PasswordTables::PasswordTables(ByteString password, std::span<const std::size_t> lengths,
-                               unsigned threads)
-    : password_(std::move(password)) {
+PasswordTables::PasswordTables(std::span<const std::uint8_t> password,
+                               std::span<const std::size_t> lengths, unsigned threads)
+    : password_(password.begin(), password.end()) {
     if (password_.empty()) {
         throw std::invalid_argument("the password tables need a password of at least one byte");
     }
@@ -111,8 +111,8 @@ PasswordTables::PasswordTables(ByteString password, std::span<const std::size_t>
             lengths_.push_back(ComposePasswordSwirl(password_, length, threads));
         }
     }
-    // Kept out of swap for the run: whoever has them codes and decodes like the password.
-    LockInMemory(password_.data(), password_.size());
+    // Kept out of swap for the run: whoever has them codes and decodes like the password. The
+    // password's own pages are locked already.
     for (const ComposedPasswordSwirl& tables : lengths_) {
         ForEachTable(tables, LockInMemory);
     }
@@ -122,8 +122,7 @@ PasswordTables::~PasswordTables() {
     for (const ComposedPasswordSwirl& tables : lengths_) {
         ForEachTable(tables, UnlockFromMemory);
     }
-    UnlockFromMemory(password_.data(), password_.size());
-    Wipe(password_); // the tables wipe themselves as they are freed
+    // The password's pages and the tables wipe themselves as they are given back.
 }
 
 const ComposedPasswordSwirl* PasswordTables::Find(std::size_t length) const {

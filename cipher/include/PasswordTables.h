@@ -5,8 +5,10 @@
 #pragma once
 
 #include "ByteString.h"
+#include "SecretMemory.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -18,19 +20,21 @@ class PasswordTables {
   public:
     // Composes the tables for every length in `lengths` (each at least 1), on up to `threads`
     // threads (at least 1). The password must not be empty; it is used as given.
-    PasswordTables(ByteString password, std::span<const std::size_t> lengths, unsigned threads = 1);
+    // The password is copied into locked pages of its own.
+    PasswordTables(std::span<const std::uint8_t> password, std::span<const std::size_t> lengths,
+                   unsigned threads = 1);
     ~PasswordTables();
     PasswordTables(const PasswordTables&) = delete;
     PasswordTables& operator=(const PasswordTables&) = delete;
 
-    const ByteString& Password() const { return password_; }
+    std::span<const std::uint8_t> Password() const { return password_; }
 
     // The tables for `length`, or null when they were not asked for; a BlockCoder then composes
     // its own the first time it meets that length.
     const ComposedPasswordSwirl* Find(std::size_t length) const;
 
   private:
-    ByteString password_;
+    LockedBytes password_;
     std::vector<ComposedPasswordSwirl> lengths_;
 };
 

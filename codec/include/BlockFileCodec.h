@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace kalvero {
@@ -67,13 +68,15 @@ class BlockFileCodec {
     // Whatever their number, the observer hears on the calling thread exactly the reports, in the
     // same order, that one thread gives, the files are read and written in order, and a failure at
     // a block leaves the output one thread would leave.
-    [[nodiscard]] RunOutcome RunBlocks(Direction direction, const ByteString& password,
+    // The password is read where it is, not copied but into the run's locked set-up.
+    [[nodiscard]] RunOutcome RunBlocks(Direction direction, std::span<const std::uint8_t> password,
                                        CodecObserver& observer, unsigned threads = DefaultThreads);
     // RunBlocks for a change of password: each block decoded under `oldPassword` and the plain
     // block encoded under `newPassword` at once, in memory, so that the plain text never
     // reaches the output (each empty password replaced by the default one).
-    [[nodiscard]] RunOutcome ChangePassword(const ByteString& oldPassword,
-                                            const ByteString& newPassword, CodecObserver& observer,
+    [[nodiscard]] RunOutcome ChangePassword(std::span<const std::uint8_t> oldPassword,
+                                            std::span<const std::uint8_t> newPassword,
+                                            CodecObserver& observer,
                                             unsigned threads = DefaultThreads);
     // Whether the output last created or adopted is written where it is (standard output, a
     // device, a FIFO), so that a failed run leaves there what it wrote; else
@@ -89,7 +92,8 @@ class BlockFileCodec {
   private:
     // Both runs: coded in `direction` under `password`, then, when `newPassword` is given,
     // encoded under it.
-    RunOutcome Run(Direction direction, const ByteString& password, const ByteString* newPassword,
+    RunOutcome Run(Direction direction, std::span<const std::uint8_t> password,
+                   std::optional<std::span<const std::uint8_t>> newPassword,
                    CodecObserver& observer, unsigned threads);
 
     struct RunState;

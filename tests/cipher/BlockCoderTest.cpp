@@ -150,7 +150,7 @@ TEST(PasswordTables, ComposedOnSeveralThreadsAsOnOne) {
 TEST(PasswordTables, HoldTheLengthsAskedFor) {
     const std::size_t lengths[] = {10111, 5, 10111};
     const PasswordTables tables(ToByteString("pw"), lengths);
-    EXPECT_EQ(tables.Password(), ToByteString("pw"));
+    EXPECT_EQ(ByteString(tables.Password().begin(), tables.Password().end()), ToByteString("pw"));
     ASSERT_NE(tables.Find(5), nullptr);
     EXPECT_EQ(tables.Find(5)->length, 5u);
     ASSERT_NE(tables.Find(10111), nullptr);

@@ -5,10 +5,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,12 +67,14 @@ int WaitFor(pid_t pid) {
     return status;
 }
 
-// A run that has read its password and part of its input, and waits for the rest on a FIFO
-// held open by the test.
+// A run that has read its password (a line of `password`'s UTF-8) and part of its input, and
+// waits for the rest on a FIFO held open by the test.
 class WaitingRun {
   public:
-    explicit WaitingRun(const ScratchFolder& folder, bool asNobody) {
-        testing::WriteBytes(folder.File("pw"), ToByteString("geheim-im-speicher\n"));
+    WaitingRun(const ScratchFolder& folder, bool asNobody,
+               const std::string& password = "geheim-im-speicher",
+               const std::vector<std::string>& options = {}) {
+        testing::WriteBytes(folder.File("pw"), ToByteString(password + "\n"));
         const std::string fifo = folder.File("input");
         if (::mkfifo(fifo.c_str(), 0666) != 0) {
             throw std::runtime_error("mkfifo failed");
@@ -78,9 +84,10 @@ class WaitingRun {
         setup.asNobody = asNobody;
         setup.workingFolder = folder.Path().string();
         setup.limits = {{RLIMIT_CORE, RLIM_INFINITY}};
-        run_.emplace(std::vector<std::string>{"encode", "-q", "--password-file", folder.File("pw"),
-                                              "-", folder.File("out")},
-                     setup);
+        std::vector<std::string> arguments = {"encode", "-q", "--password-file", folder.File("pw")};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"-", folder.File("out")});
+        run_.emplace(arguments, setup);
         writer_ = ::open(fifo.c_str(), O_WRONLY);
         // A write of more than the pipe holds returns only once the run has taken most of it:
         // by then it has its password and is coding.
@@ -191,6 +198,141 @@ TEST(PrivateMemory, AnotherProcessOfTheSameUserCannotReadIt) {
     ::kill(window, SIGKILL);
     WaitFor(window);
 #endif
+}
+
+// A mapping of a process's memory, as /proc/PID/smaps shows it.
+struct Mapping {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    std::string name;
+    bool readable = false;
+    bool locked = false; // never swapped (mlock)
+};
+
+std::vector<Mapping> MappingsOf(pid_t pid) {
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::vector<Mapping> mappings;
+    std::string line;
+    while (std::getline(smaps, line)) {
+        if (line.starts_with("VmFlags:")) {
+            if (!mappings.empty()) {
+                std::istringstream flags(line.substr(8));
+                std::string flag;
+                while (flags >> flag) {
+                    mappings.back().locked = mappings.back().locked || flag == "lo";
+                }
+            }
+            continue;
+        }
+        const std::size_t dash = line.find('-');
+        const std::size_t space = line.find(' ');
+        if (dash == std::string::npos || space == std::string::npos || dash > space ||
+            line.find_first_not_of("0123456789abcdef") != dash) {
+            continue; // a field of the mapping above
+        }
+        Mapping mapping;
+        mapping.start = std::stoull(line.substr(0, dash), nullptr, 16);
+        mapping.end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+        mapping.readable = line[space + 1] == 'r';
+        std::istringstream rest(line.substr(space + 1));
+        std::string perms, offset, device, inode;
+        rest >> perms >> offset >> device >> inode;
+        std::getline(rest >> std::ws, mapping.name);
+        mappings.push_back(mapping);
+    }
+    return mappings;
+}
+
+// The mappings of `pid` that may be swapped out and hold one of `marks`: their names, with the
+// number of copies in each. Pages the kernel will not show ([vvar]) are passed over.
+std::vector<std::string> UnlockedCopies(pid_t pid, const std::vector<std::string>& marks) {
+    const int memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+    if (memory < 0) {
+        ADD_FAILURE() << "cannot open the run's memory: " << std::strerror(errno);
+        return {};
+    }
+    std::vector<std::string> found;
+    std::vector<char> bytes;
+    for (const Mapping& mapping : MappingsOf(pid)) {
+        if (mapping.locked || !mapping.readable) {
+            continue;
+        }
+        bytes.resize(mapping.end - mapping.start);
+        const ssize_t n =
+            ::pread(memory, bytes.data(), bytes.size(), static_cast<off_t>(mapping.start));
+        if (n <= 0) {
+            continue;
+        }
+        int copies = 0;
+        for (const std::string& mark : marks) {
+            for (const char* at = bytes.data(); at + mark.size() <= bytes.data() + n; ++at) {
+                at = static_cast<const char*>(::memmem(
+                    at, static_cast<std::size_t>(bytes.data() + n - at), mark.data(), mark.size()));
+                if (at == nullptr) {
+                    break;
+                }
+                ++copies;
+            }
+        }
+        if (copies > 0) {
+            std::ostringstream where;
+            where << std::hex << mapping.start << "-" << mapping.end << " "
+                  << (mapping.name.empty() ? "(anonymous)" : mapping.name) << ": " << std::dec
+                  << copies;
+            found.push_back(where.str());
+        }
+    }
+    ::close(memory);
+    return found;
+}
+
+// While a run codes, no page that may be swapped out holds its password, in the file's UTF-8
+// or in the Windows-1252 bytes the cipher takes: every copy is locked, or gone once used.
+// Short and long passwords, on one thread and on several.
+TEST(PrivateMemory, NoUnlockedPageOfARunHoldsItsPassword) {
+    if (!testing::IsRoot()) {
+        GTEST_SKIP() << "the run keeps its memory from its own user; only root may look into it";
+    }
+    struct Case {
+        std::string password;
+        std::string windows1252; // its bytes as the cipher takes them
+    };
+    const Case cases[] = {
+        {"Kw8#pLm2", "Kw8#pLm2"},
+        {"fünfzehnZeichen", "f\xFCnfzehnZeichen"},
+        {"sechzehn-Zeichen", "sechzehn-Zeichen"},
+        {"zwanzig-Zeichen-lang", "zwanzig-Zeichen-lang"},
+        {"ein viel längeres Passwort, das über mehrere Zeilen eines Speichers reicht €",
+         "ein viel l\xE4ngeres Passwort, das \xFC"
+         "ber mehrere Zeilen eines Speichers reicht \x80"},
+    };
+    for (const Case& c : cases) {
+        for (const char* threads : {"1", "4"}) {
+            const std::string name = "\"" + c.password + "\" on " + threads + " threads";
+            ScratchFolder folder;
+            WaitingRun waiting(folder, false, c.password, {"--threads", threads});
+            std::vector<std::string> marks = {c.password};
+            if (c.windows1252 != c.password) {
+                marks.push_back(c.windows1252);
+            }
+            const std::vector<std::string> found = UnlockedCopies(waiting.Run().Pid(), marks);
+            std::string where;
+            for (const std::string& place : found) {
+                where += "\n  " + place;
+            }
+            EXPECT_TRUE(found.empty()) << name << " is in unlocked memory at" << where;
+            waiting.Run().Signal(SIGKILL);
+            waiting.Run().Wait();
+        }
+    }
+}
+
+// The look itself: a copy of the password in this process's own unlocked heap is seen.
+TEST(PrivateMemory, TheLookSeesACopyInUnlockedMemory) {
+    const std::string mark = std::string("Merkwort-") + std::to_string(::getpid());
+    const auto* copy = new std::string(mark + " und mehr, damit es auf dem Heap liegt");
+    EXPECT_FALSE(UnlockedCopies(::getpid(), {mark}).empty());
+    delete copy;
 }
 
 } // namespace
