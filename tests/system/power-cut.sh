@@ -181,10 +181,10 @@ run_case() {
 # right after the link (and the rename that replaces an old file; a tree's second file), and
 # right after the run's end.
 declare -A calls_of=(
-    [write]=write,writev,pwrite64,pwritev,pwritev2
-    [sync]=fsync,fdatasync
-    [link]=link,linkat
-    [rename]=rename,renameat,renameat2
+    [write]="write,writev,pwrite64,pwritev,pwritev2"
+    [sync]="fsync,fdatasync"
+    [link]="link,linkat"
+    [rename]="rename,renameat,renameat2"
 )
 declare -A moments=(
     [new]="write:3 sync:1 link:1 exit"

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Started where no session bus is named, the window starts none of its own: afterwards its home
 # holds nothing, and no bus daemon is left that names this X server.
 # $1: the window program.

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the browser tests' driver (Playwright, pinned in package-lock.json; no browser is
+# downloaded) into FOLDER/node_modules with `npm ci`, npm's cache and logs kept in FOLDER.
+# Status: 0 installed or already up to date; 3 the registry cannot be reached (said in one
+# line); 1 npm failed otherwise (its own error shown, and what to do).
+# Usage: install-modules.sh SOURCE_FOLDER FOLDER
+set -euo pipefail
+
+source=$1 folder=$2
+stamp=$folder/node_modules/.package-lock.json
+if [[ -f $stamp && $stamp -nt $source/package.json && $stamp -nt $source/package-lock.json ]]; then
+  exit 0
+fi
+mkdir -p "$folder/cache" "$folder/logs"
+cp "$source/package.json" "$source/package-lock.json" "$folder/"
+output=$folder/logs/npm-ci.out
+status=0
+PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$folder" --no-audit --no-fund \
+  --ignore-scripts --no-update-notifier --cache "$folder/cache" --logs-dir "$folder/logs" \
+  >"$output" 2>&1 || status=$?
+if [[ $status -eq 0 ]]; then
+  tail -n 1 "$output"
+  exit 0
+fi
+
+# npm 9 writes "npm ERR! code X", later versions "npm error code X".
+code=$(sed -nE 's/^npm (ERR!|error) code ([A-Za-z0-9_]+).*/\2/p' "$output" | head -n 1)
+case $code in
+  ENOTFOUND | EAI_AGAIN | ECONNREFUSED | ENETUNREACH | EHOSTUNREACH | ETIMEDOUT | ESOCKETTIMEDOUT | ECONNRESET)
+    registry=$(npm config get registry 2>/dev/null || echo "the npm registry")
+    echo "npm ci: $registry cannot be reached ($code): the browser tests do not run (npm's report: $output)"
+    exit 3
+    ;;
+esac
+cat "$output" >&2
+echo "npm ci failed${code:+ ($code)}, so the browser tests cannot run." >&2
+case $code in
+  SELF_SIGNED_CERT_IN_CHAIN | UNABLE_TO_GET_ISSUER_CERT_LOCALLY | UNABLE_TO_VERIFY_LEAF_SIGNATURE | DEPTH_ZERO_SELF_SIGNED_CERT | CERT_*)
+    echo "  A proxy or firewall shows its own certificate: give npm that authority's certificate," >&2
+    echo "  \`npm config set cafile /path/to/proxy-ca.pem\` (or NODE_EXTRA_CA_CERTS=/path/to/proxy-ca.pem)." >&2
+    ;;
+  *)
+    echo "  Check npm's registry setting (\`npm config get registry\`; a mirror is set with" >&2
+    echo "  \`npm config set registry URL\`) and, behind a proxy, \`npm config set proxy URL\`." >&2
+    ;;
+esac
+exit 1
