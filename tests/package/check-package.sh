@@ -85,7 +85,8 @@ held=$(printf '%s\n' "${packaged[@]}" | sort)
     "other than cmake --install"
 
 # Root gets a reminder on standard error that it should not run lintian; the tags go to stdout.
-lintian --fail-on error,warning --display-level '>=info' "$out"/first/*.deb 2>/dev/null ||
+# lintian leaves a cache file (mldbm-elf-*) in its temporary folder: here, it goes with $out.
+TMPDIR=$out lintian --fail-on error,warning --display-level '>=info' "$out"/first/*.deb 2>/dev/null ||
     fail "lintian"
 echo "$failures failed"
 [[ $failures -eq 0 ]]
