@@ -11,11 +11,37 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalvero::testing {
 
+namespace {
+
+// Tests run by root hand some steps to user nobody, who must reach the folder. A temporary
+// folder in a clone below root's own home (mode 0700) is out of nobody's reach; then the
+// scratch folders go to /tmp, removed as everywhere.
+std::filesystem::path ScratchBase() {
+    const std::filesystem::path base =
+        std::filesystem::absolute(std::filesystem::temp_directory_path());
+    if (::geteuid() != 0) {
+        return base;
+    }
+    for (std::filesystem::path folder = base;; folder = folder.parent_path()) {
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+            return "/tmp";
+        }
+        if (folder == folder.parent_path()) {
+            return base;
+        }
+    }
+}
+
+} // namespace
+
 ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalvero-test-XXXXXX").string();
+    std::string pattern = (ScratchBase() / "kalvero-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
