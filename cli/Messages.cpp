@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 #include "KalveroCli.h"
+#include "RunSummary.h"
 
 #include <cerrno>
 #include <iostream>
@@ -26,9 +27,7 @@ int FailOnFile(const FileError& error) {
 }
 
 std::string DoneAs(const CommandLine& line) {
-    return line.rekey                            ? "umgeschlüsselt"
-           : line.direction == Direction::Encode ? "verschlüsselt"
-                                                 : "entschlüsselt";
+    return line.rekey ? "umgeschlüsselt" : CodedAsText(line.direction);
 }
 
 } // namespace kalvero

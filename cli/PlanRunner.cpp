@@ -11,7 +11,7 @@
 #include "RunReport.h"
 #include "SignalCleanup.h"
 #include "Tally.h"
-#include "Walk.h"
+#include "TreeWalk.h"
 
 #include <algorithm>
 #include <csignal>
@@ -103,7 +103,11 @@ class StepsRun {
     StepsRun(const CommandLine& line, const RunPasswords& passwords, unsigned threads,
              ProgressLine& progress, SignalCleanup& cleanup, Tally& tally)
         : line_(line), passwords_(passwords), threads_(threads), progress_(progress),
-          cleanup_(cleanup), tally_(tally), walk_(line, progress) {
+          cleanup_(cleanup), tally_(tally), walk_(line.inPlace ? std::nullopt : line.outputFolder,
+                                                  [&progress](const std::string& text) {
+                                                      progress.Clear();
+                                                      Say(text);
+                                                  }) {
         if (!line.quiet) {
             report_.emplace(line, cleanup);
         }
@@ -171,7 +175,7 @@ class StepsRun {
     ProgressLine& progress_;
     SignalCleanup& cleanup_;
     Tally& tally_;
-    Walk walk_;
+    TreeWalk walk_;
     std::optional<RunReport> report_;
     int number_ = 0;          // of the file in hand, from 1
     std::int64_t before_ = 0; // bytes of the files before it

@@ -1,9 +1,8 @@
-#include "Walk.h"
+#include "TreeWalk.h"
 
 #include "ErrorText.h"
 #include "FileError.h"
 #include "FolderSync.h"
-#include "Messages.h"
 #include "SameFile.h"
 #include "TreeEntry.h"
 
@@ -13,30 +12,46 @@
 
 namespace kalvero {
 
-Walk::Walk(const CommandLine& line, ProgressLine& progress) : line_(line), progress_(progress) {
-    if (line.outputFolder) {
+namespace {
+
+FileDescriptor OpenNamedFolder(const PlannedStep& step) {
+    FileDescriptor folder(::open(step.input.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status {};
+    if (folder.IsOpen() &&
+        (::fstat(folder.Get(), &status) != 0 || !SameFile(status, step.listed))) {
+        errno = ESTALE;
+        return FileDescriptor();
+    }
+    return folder;
+}
+
+} // namespace
+
+TreeWalk::TreeWalk(const std::optional<std::string>& outputFolder, Say say)
+    : outputFolder_(outputFolder), say_(std::move(say)) {
+    if (outputFolder_) {
         output_ =
-            FileDescriptor(::open(line.outputFolder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            FileDescriptor(::open(outputFolder_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!output_.IsOpen()) {
-            throw FileError(FileOperation::Open, *line.outputFolder, errno);
+            throw FileError(FileOperation::Open, *outputFolder_, errno);
         }
     }
 }
 
-bool Walk::GoTo(const PlannedStep& step, int& failed) {
+bool TreeWalk::GoTo(const PlannedStep& step, int& failed) {
     failed += LeaveUpTo(step.parent);
     return step.parent == PlannedStep::Named || (!folders_.empty() && Parent().input.IsOpen());
 }
 
-int Walk::Finish() {
+int TreeWalk::Finish() {
     int failed = LeaveUpTo(PlannedStep::Named);
-    if (outputGotNames_ && !Synced(output_.Get(), *line_.outputFolder)) {
+    if (outputGotNames_ && !Synced(output_.Get(), *outputFolder_)) {
         ++failed;
     }
     return failed;
 }
 
-bool Walk::Enter(std::size_t index, const PlannedStep& step, bool reachable) {
+bool TreeWalk::Enter(std::size_t index, const PlannedStep& step, bool reachable) {
     if (!reachable) {
         folders_.emplace_back().step = index;
         return true;
@@ -51,19 +66,18 @@ bool Walk::Enter(std::size_t index, const PlannedStep& step, bool reachable) {
     FileDescriptor input =
         named ? OpenNamedFolder(step) : OpenListedFolder(parentInput, step.name, step.listed);
     if (!input.IsOpen()) {
-        progress_.Clear();
-        Say(errno == ESTALE ? ChangedEntryText(step.input)
-                            : GermanFolderErrorText(FileOperation::Open, step.input, errno));
+        say_(errno == ESTALE ? ChangedEntryText(step.input)
+                             : GermanFolderErrorText(FileOperation::Open, step.input, errno));
         return false;
     }
-    if (!line_.inPlace && !MakeMirror(parentMirror, step, folder)) {
+    if (outputFolder_ && !MakeMirror(parentMirror, step, folder)) {
         return false;
     }
     folder.input = std::move(input);
     return true;
 }
 
-std::optional<FileDescriptor> Walk::OpenFile(const PlannedStep& step) {
+std::optional<FileDescriptor> TreeWalk::OpenFile(const PlannedStep& step) {
     const bool named = step.parent == PlannedStep::Named;
     if (named && step.size < 0) {
         return FileDescriptor();
@@ -94,33 +108,23 @@ std::optional<FileDescriptor> Walk::OpenFile(const PlannedStep& step) {
     if (error == 0) {
         return file;
     }
-    progress_.Clear();
-    Say(MeansChanged(error) ? ChangedEntryText(step.input)
-                            : GermanErrorText(FileOperation::Open, step.input, error));
+    say_(MeansChanged(error) ? ChangedEntryText(step.input)
+                             : GermanErrorText(FileOperation::Open, step.input, error));
     return std::nullopt;
 }
 
-std::pair<int, std::string> Walk::OutputPlace(const PlannedStep& step) const {
+std::pair<int, std::string> TreeWalk::OutputPlace(const PlannedStep& step) const {
     const bool named = step.parent == PlannedStep::Named;
-    if (line_.inPlace) {
+    if (!outputFolder_) {
         return named ? std::pair<int, std::string>{-1, ""}
                      : std::pair<int, std::string>{Parent().input.Get(), step.name};
     }
     return {named ? output_.Get() : Parent().mirror.Get(), step.outputName};
 }
 
-FileDescriptor Walk::OpenNamedFolder(const PlannedStep& step) {
-    FileDescriptor folder(::open(step.input.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat status {};
-    if (folder.IsOpen() &&
-        (::fstat(folder.Get(), &status) != 0 || !SameFile(status, step.listed))) {
-        errno = ESTALE;
-        return FileDescriptor();
-    }
-    return folder;
-}
-
-bool Walk::MakeMirror(int parent, const PlannedStep& step, Folder& folder) {
+// The mirror of an input folder in `parent`, made writable for its owner while it is filled,
+// or taken if it is a folder already (a link there could lead the outputs elsewhere).
+bool TreeWalk::MakeMirror(int parent, const PlannedStep& step, Folder& folder) {
     if (step.outputName.empty()) {
         folder.mirror = FileDescriptor(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
         return folder.mirror.IsOpen();
@@ -134,14 +138,15 @@ bool Walk::MakeMirror(int parent, const PlannedStep& step, Folder& folder) {
     if (error == 0) {
         return true;
     }
-    progress_.Clear();
     const bool noFolder = error == EEXIST || error == ELOOP || error == ENOTDIR;
-    Say(GermanFolderErrorText(FileOperation::Create, step.output, noFolder ? ENOTDIR : error) +
-        " Was darin liegen sollte, wird nicht codiert.");
+    say_(GermanFolderErrorText(FileOperation::Create, step.output, noFolder ? ENOTDIR : error) +
+         " Was darin liegen sollte, wird nicht codiert.");
     return false;
 }
 
-int Walk::LeaveUpTo(std::size_t parent) {
+// Leaves the folders that `parent` does not lie in: the number of mirrors that could not be
+// finished.
+int TreeWalk::LeaveUpTo(std::size_t parent) {
     int failed = 0;
     while (!folders_.empty() && folders_.back().step != parent) {
         failed += Leave(folders_.back()) ? 0 : 1;
@@ -150,7 +155,10 @@ int Walk::LeaveUpTo(std::size_t parent) {
     return failed;
 }
 
-bool Walk::Leave(Folder& folder) {
+// A mirror made by the run gets the input folder's bits once its files are in; its entries and
+// the name that leads to it are flushed to the disk, since a new file is kept only with the
+// names on the way to it.
+bool TreeWalk::Leave(Folder& folder) {
     if (!folder.mirror.IsOpen()) {
         return true;
     }
@@ -160,8 +168,7 @@ bool Walk::Leave(Folder& folder) {
         if (::fstat(folder.mirror.Get(), &status) != 0 ||
             ::fchmod(folder.mirror.Get(), status.st_mode & 07777 & ~(S_IRWXU & ~folder.mode)) !=
                 0) {
-            progress_.Clear();
-            Say(GermanFolderErrorText(FileOperation::Permissions, folder.path, errno));
+            say_(GermanFolderErrorText(FileOperation::Permissions, folder.path, errno));
             finished = false;
         }
     }
@@ -178,13 +185,12 @@ bool Walk::Leave(Folder& folder) {
     return finished;
 }
 
-bool Walk::Synced(int folder, const std::string& path) {
+bool TreeWalk::Synced(int folder, const std::string& path) {
     try {
         SyncFolder(folder, path);
         return true;
     } catch (const FileError& error) {
-        progress_.Clear();
-        Say(GermanErrorText(error));
+        say_(GermanErrorText(error));
         return false;
     }
 }
