@@ -19,24 +19,18 @@ QStringList DroppedFiles(const QMimeData& data) {
     return files;
 }
 
-namespace {
-
-// The file a drop gives, or nothing: none is local, or the first is a folder, which no run
-// can read.
-QString TakenFile(const QMimeData* data) {
-    const QStringList files = data != nullptr ? DroppedFiles(*data) : QStringList();
-    if (files.isEmpty() || QFileInfo(files.front()).isDir()) {
-        return {};
-    }
-    return files.front();
-}
-
-} // namespace
-
-FileDrop::FileDrop(QWidget& control, std::function<void(const QString&, qsizetype)> dropped)
-    : QObject(&control), dropped_(std::move(dropped)) {
+FileDrop::FileDrop(QWidget& control, DropTaken taken,
+                   std::function<void(const QStringList&)> dropped)
+    : QObject(&control), taken_(taken), dropped_(std::move(dropped)) {
     control.setAcceptDrops(true);
     control.installEventFilter(this);
+}
+
+// None local is never taken; a folder first only where folders are, since a run of one file
+// cannot read it.
+bool FileDrop::Takes(const QMimeData* data) const {
+    const QStringList files = data != nullptr ? DroppedFiles(*data) : QStringList();
+    return !files.isEmpty() && (taken_ == DropTaken::Any || !QFileInfo(files.front()).isDir());
 }
 
 bool FileDrop::eventFilter(QObject*, QEvent* event) {
@@ -44,7 +38,7 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (!TakenFile(drag->mimeData()).isEmpty()) {
+        if (Takes(drag->mimeData())) {
             drag->acceptProposedAction();
         } else {
             drag->ignore();
@@ -53,15 +47,14 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const QString file = TakenFile(drop->mimeData());
-        if (file.isEmpty()) {
+        if (!Takes(drop->mimeData())) {
             drop->ignore();
             return true;
         }
         drop->acceptProposedAction();
-        const qsizetype count = DroppedFiles(*drop->mimeData()).size();
+        const QStringList files = DroppedFiles(*drop->mimeData());
         // The file manager waits for the drop to end; a modal dialog must not hold it.
-        QTimer::singleShot(0, this, [this, file, count] { dropped_(file, count); });
+        QTimer::singleShot(0, this, [this, files] { dropped_(files); });
         return true;
     }
     default:

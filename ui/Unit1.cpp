@@ -4,13 +4,16 @@
 #include "ErrorText.h"
 #include "FileDrop.h"
 #include "FileError.h"
+#include "FileNamesShown.h"
 #include "Fonts.h"
 #include "OutputRules.h"
 #include "PasswordEncoding.h"
 #include "ProductArt.h"
 #include "ProgramVersion.h"
 #include "RandomBytesHint.h"
+#include "RunStopped.h"
 #include "SecretMemory.h"
+#include "SeveralFilesRun.h"
 #include "VisibleText.h"
 #include "WindowAccessibility.h"
 
@@ -51,22 +54,9 @@ const QString OverwriteQuestion =
 const QString StopQuestion = QStringLiteral("Lauf abbrechen?");
 const QString RepeatTitle = QStringLiteral("Passwort wiederholen");
 
-// Thrown through the codec from the observer when the user stops a run: the codec closes its
-// files and discards an output not yet put in place, as after any failure.
-struct RunStopped {};
 // All files (also names without a dot), and text files.
 const QStringList FileFilter = {QStringLiteral("alle dateien (*)"),
                                 QStringLiteral("textdateien (*.txt)")};
-
-std::string LocalPath(const QString& fileName) {
-    return QFile::encodeName(fileName).toStdString();
-}
-
-// A name as the message boxes show it: the name's bytes, with controls escaped, so that a name
-// cannot forge lines.
-QString ShownName(const QString& fileName) {
-    return QString::fromStdString(VisibleText(LocalPath(QFileInfo(fileName).absoluteFilePath())));
-}
 
 bool SameFile(const QString& one, const QString& other) {
     struct stat a {};
@@ -119,18 +109,6 @@ void SetText(QLabel& label, int pixelHeight, Qt::Alignment alignment, bool wrap,
     label.setAlignment(alignment);
     label.setWordWrap(wrap);
     label.setText(text);
-}
-
-// Which file the overwrite question is about: its name, size and time of last change.
-QString OverwriteDetails(const QString& fileName) {
-    const QFileInfo file(fileName);
-    const QLocale german(QLocale::German, QLocale::Germany);
-    const qint64 size = file.size();
-    return QStringLiteral("%1\n%2 %3, zuletzt geändert am %4 um %5 Uhr")
-        .arg(ShownName(fileName), german.toString(size),
-             size == 1 ? QStringLiteral("Byte") : QStringLiteral("Bytes"),
-             german.toString(file.lastModified().date(), QStringLiteral("dd.MM.yyyy")),
-             german.toString(file.lastModified().time(), QStringLiteral("HH:mm:ss")));
 }
 
 // The window's frame as the design gives it: outer size less client size.
@@ -203,16 +181,23 @@ void TForm1::DescribeControls() {
 }
 
 void TForm1::TakeDrops() {
-    // A file dropped on a command runs it with the file offered; anywhere else it is only offered.
-    new FileDrop(SpeedButton1, [this](const QString& file, qsizetype count) {
-        TakeDropped(file, count);
-        SpeedButton1Click();
-    });
-    new FileDrop(SpeedButton2, [this](const QString& file, qsizetype count) {
-        TakeDropped(file, count);
-        SpeedButton2Click();
-    });
-    new FileDrop(*this, [this](const QString& file, qsizetype count) { TakeDropped(file, count); });
+    // A file dropped on a command runs it with the file offered, several files or a folder run
+    // it over them all; anywhere else the first file is only offered.
+    new FileDrop(SpeedButton1, DropTaken::Any,
+                 [this](const QStringList& files) { TakeDroppedOnCommand(EncodeRun, files); });
+    new FileDrop(SpeedButton2, DropTaken::Any,
+                 [this](const QStringList& files) { TakeDroppedOnCommand(DecodeRun, files); });
+    new FileDrop(*this, DropTaken::FirstFile,
+                 [this](const QStringList& files) { TakeDropped(files.front(), files.size()); });
+}
+
+void TForm1::TakeDroppedOnCommand(const RunKind& kind, const QStringList& files) {
+    if (files.size() == 1 && !QFileInfo(files.front()).isDir()) {
+        TakeDropped(files.front(), 1);
+        RunCommand(kind);
+    } else {
+        RunCommand(kind, files);
+    }
 }
 
 void TForm1::SetKeyboardOrder() {
@@ -508,7 +493,7 @@ bool TForm1::Execute(FileDialogRequest& dialog) {
     return chosen.has_value();
 }
 
-void TForm1::RunCommand(const RunKind& kind) {
+void TForm1::RunCommand(const RunKind& kind, const QStringList& dropped) {
     if (running_) {
         return;
     }
@@ -517,7 +502,11 @@ void TForm1::RunCommand(const RunKind& kind) {
     offered_.clear();
     ShowTitle();
     try {
-        RunSteps(kind);
+        if (dropped.isEmpty()) {
+            RunSteps(kind);
+        } else {
+            RunSeveralFiles(kind, dropped);
+        }
     } catch (const std::exception& error) {
         EndRunWithError(QString::fromStdString(FailureText(error)));
     }
@@ -533,15 +522,16 @@ void TForm1::RunCommand(const RunKind& kind) {
 void TForm1::RunSteps(const RunKind& kind) {
     OpenDialog1.title = QString::fromUtf8(kind.openTitle);
     SaveDialog1.title = QString::fromUtf8(kind.saveTitle);
-    if (!ChooseInput()) {
+    const std::optional<QStringList> inputs = ChooseInputs();
+    if (!inputs) {
+        return;
+    }
+    if (inputs->size() > 1) {
+        RunSeveralFiles(kind, *inputs);
         return;
     }
     const QString typed = Edit1.text();
-    // The field's own text is the toolkit's; the copies made here are wiped after the run.
-    QByteArray utf8 = typed.toUtf8();
-    const WipedAtExit wipedUtf8(utf8);
-    ByteString password = // refused before it is asked again
-        PasswordBytes(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    ByteString password = TypedPassword(); // refused before it is asked again
     const WipedAtExit wiped(password);
     codec_.OpenInput(LocalPath(OpenDialog1.fileName));
     if (kind.direction == Direction::Encode && !PasswordConfirmed(typed)) {
@@ -560,9 +550,14 @@ void TForm1::RunSteps(const RunKind& kind) {
     }
 }
 
-bool TForm1::ChooseInput() {
-    if (!Execute(OpenDialog1)) {
-        return false;
+std::optional<QStringList> TForm1::ChooseInputs() {
+    std::optional<QStringList> chosen = prompts_.AskFileNames(OpenDialog1);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    OpenDialog1.fileName = chosen->front();
+    if (chosen->size() > 1) {
+        return chosen;
     }
     if (IsFifo(OpenDialog1.fileName)) {
         EndRunWithError(
@@ -570,9 +565,9 @@ bool TForm1::ChooseInput() {
                            "Pipe, denn es müsste warten, bis ein anderes Programm hineinschreibt; "
                            "kalvero-cli kann es. Es wurde nichts geschrieben.")
                 .arg(ShownName(OpenDialog1.fileName)));
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return chosen;
 }
 
 std::optional<TForm1::ChosenOutput> TForm1::ChooseOutput(Direction direction) {
@@ -663,6 +658,34 @@ void TForm1::ShowRunEnded(const RunKind& kind, const ChosenOutput& output, RunOu
     }
     prompts_.ShowMessage(QString::fromUtf8(ApplicationTitle), QString::fromUtf8(kind.endMessage),
                          details);
+    Fortschritt.hide();
+}
+
+ByteString TForm1::TypedPassword() const {
+    // The field's own text is the toolkit's; the copies made here are wiped.
+    QByteArray utf8 = Edit1.text().toUtf8();
+    const WipedAtExit wipedUtf8(utf8);
+    return PasswordBytes(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+void TForm1::RunSeveralFiles(const RunKind& kind, const QStringList& inputs) {
+    SeveralFilesRun run(prompts_, codec_, *this, *this, kind.direction);
+    ByteString password = TypedPassword(); // refused before it is asked again
+    const WipedAtExit wiped(password);
+    if (kind.direction == Direction::Encode && !PasswordConfirmed(Edit1.text())) {
+        return;
+    }
+    if (!run.AskDestination(inputs)) {
+        return;
+    }
+    ShowRunStarting(kind);
+    eventPass_.Reset();
+    coding_ = true;
+    run.Code(password);
+    coding_ = false;
+    busyCursor_.reset();
+    FlushRedraws();
+    run.ShowEnd();
     Fortschritt.hide();
 }
 

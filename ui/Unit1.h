@@ -109,10 +109,15 @@ class TForm1 : public QWidget, private CodecObserver {
     void TakeDrops();
     // Offers a dropped file; of several dropped, says which one is taken.
     void TakeDropped(const QString& file, qsizetype count);
+    // One file dropped on a command runs it with the file offered; several, or a folder, run
+    // it over them all.
+    void TakeDroppedOnCommand(const RunKind& kind, const QStringList& files);
     void KeepOnScreen();
     // Shows `dialog`; false when it was cancelled, else its file name is the one chosen.
     bool Execute(FileDialogRequest& dialog);
-    void RunCommand(const RunKind& kind);
+    // The run of a command; over `dropped` when files were dropped on it, else through its
+    // dialogs.
+    void RunCommand(const RunKind& kind, const QStringList& dropped = {});
     // A run's output as chosen: its name, and whether the file there was agreed to be replaced.
     struct ChosenOutput {
         QString name;
@@ -120,8 +125,14 @@ class TForm1 : public QWidget, private CodecObserver {
     };
     // The steps of one run: the input, the password, the output, the coding, the end message.
     void RunSteps(const RunKind& kind);
-    // The open dialog; false when it was cancelled or the chosen input cannot be read here.
-    bool ChooseInput();
+    // The open dialog, in which several files may be marked: the files chosen, or none when it
+    // was cancelled or the one input chosen cannot be read here.
+    std::optional<QStringList> ChooseInputs();
+    // The password field's text as the run's bytes; throws PasswordError for one the codec
+    // cannot take.
+    ByteString TypedPassword() const;
+    // The password, where the results go, the coding of each file, the end message.
+    void RunSeveralFiles(const RunKind& kind, const QStringList& inputs);
     // The save dialog and, for an existing file, the overwrite question; none when either
     // ended the run.
     std::optional<ChosenOutput> ChooseOutput(Direction direction);

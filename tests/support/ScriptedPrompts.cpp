@@ -16,26 +16,41 @@ void ScriptedPrompts::Record(PromptRecord record) {
     }
 }
 
-std::optional<QString> ScriptedPrompts::AskFileName(const FileDialogRequest& request) {
-    const PromptKind kind =
-        request.kind == FileDialogKind::Open ? PromptKind::OpenFile : PromptKind::SaveFile;
+std::optional<QStringList> ScriptedPrompts::NextFileNames(const FileDialogRequest& request,
+                                                          bool several) {
+    const PromptKind kind = request.kind == FileDialogKind::Open   ? PromptKind::OpenFile
+                            : request.kind == FileDialogKind::Save ? PromptKind::SaveFile
+                                                                   : PromptKind::Folder;
     const bool answered = !fileNames_.empty();
-    Record({kind, request.title, request.fileName, request.filters, request.folder, answered});
+    Record({kind, request.title, request.fileName, request.filters, request.folder, answered,
+            several, -1});
     if (!answered) {
         return std::nullopt;
     }
-    const QString next = fileNames_.front();
+    const QStringList next = fileNames_.front();
     fileNames_.pop_front();
-    if (next.isNull()) {
+    if (next.isEmpty()) {
         return std::nullopt;
     }
     return next;
 }
 
+std::optional<QString> ScriptedPrompts::AskFileName(const FileDialogRequest& request) {
+    const std::optional<QStringList> next = NextFileNames(request, false);
+    if (!next) {
+        return std::nullopt;
+    }
+    return next->front();
+}
+
+std::optional<QStringList> ScriptedPrompts::AskFileNames(const FileDialogRequest& request) {
+    return NextFileNames(request, true);
+}
+
 Answer ScriptedPrompts::AskYesNo(const QString& title, const QString& text,
                                  const QString& details) {
     const bool answered = !answers_.empty();
-    Record({PromptKind::Question, title, text, {}, details, answered});
+    Record({PromptKind::Question, title, text, {}, details, answered, false, -1});
     if (!answered) {
         return Answer::No;
     }
@@ -44,9 +59,21 @@ Answer ScriptedPrompts::AskYesNo(const QString& title, const QString& text,
     return next;
 }
 
+int ScriptedPrompts::AskChoice(const QString& title, const QString& text, const QString& details,
+                               const QStringList& choices, int preset) {
+    const bool answered = !choices_.empty();
+    Record({PromptKind::Choice, title, text, choices, details, answered, false, preset});
+    if (!answered) {
+        return static_cast<int>(choices.size()) - 1;
+    }
+    const int next = choices_.front();
+    choices_.pop_front();
+    return next;
+}
+
 std::optional<QString> ScriptedPrompts::AskPassword(const QString& title, const QString& label) {
     const bool answered = !passwords_.empty();
-    Record({PromptKind::Password, title, label, {}, {}, answered});
+    Record({PromptKind::Password, title, label, {}, {}, answered, false, -1});
     if (!answered) {
         return std::nullopt;
     }
@@ -57,15 +84,15 @@ std::optional<QString> ScriptedPrompts::AskPassword(const QString& title, const 
 
 void ScriptedPrompts::ShowMessage(const QString& title, const QString& text,
                                   const QString& details) {
-    Record({PromptKind::Message, title, text, {}, details, true});
+    Record({PromptKind::Message, title, text, {}, details, true, false, -1});
 }
 
 void ScriptedPrompts::ShowWarning(const QString& title, const QString& text) {
-    Record({PromptKind::Warning, title, text, {}, {}, true});
+    Record({PromptKind::Warning, title, text, {}, {}, true, false, -1});
 }
 
 void ScriptedPrompts::ShowError(const QString& title, const QString& text) {
-    Record({PromptKind::Error, title, text, {}, {}, true});
+    Record({PromptKind::Error, title, text, {}, {}, true, false, -1});
 }
 
 } // namespace kalvero

@@ -8,12 +8,17 @@
 #include "WidgetPrompts.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -225,6 +230,82 @@ class ToolkitTest : public QObject {
         QTest::keyClick(box.get(), Qt::Key(key));
         QVERIFY(!box->isVisible());
         QCOMPARE(box->standardButton(box->clickedButton()), QMessageBox::StandardButton(button));
+    }
+
+    // A choice: a button for each choice, the preset one the default; Return presses it, and
+    // Escape the last.
+    void choiceBoxDefaultsToItsPresetAndEscapeMeansTheLast_data() {
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressed");
+        QTest::newRow("Return, first preset") << 0 << int(Qt::Key_Return) << "Ja";
+        QTest::newRow("Return, Nein preset") << 1 << int(Qt::Key_Return) << "Nein";
+        QTest::newRow("Escape") << 0 << int(Qt::Key_Escape) << "Abbrechen";
+    }
+    void choiceBoxDefaultsToItsPresetAndEscapeMeansTheLast() {
+        QFETCH(int, preset);
+        QFETCH(int, key);
+        QFETCH(QString, pressed);
+        const QStringList choices = {"Ja", "Nein", "Abbrechen"};
+        const auto box =
+            MakeChoiceBox("Kalvero 2000", "wohin?", "/tmp/a", choices, preset, nullptr);
+        QCOMPARE(box->text(), QString("wohin?"));
+        QCOMPARE(box->informativeText(), QString("/tmp/a"));
+        QStringList shown;
+        for (QAbstractButton* button : box->buttons()) {
+            shown.append(button->text());
+        }
+        shown.sort();
+        QStringList sorted = choices;
+        sorted.sort();
+        QCOMPARE(shown, sorted);
+        QCOMPARE(box->defaultButton()->text(), choices[preset]);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QTest::keyClick(box.get(), Qt::Key(key));
+        QVERIFY(!box->isVisible());
+        QCOMPARE(box->clickedButton()->text(), pressed);
+    }
+
+    // The open dialog for several files lets several be marked and gives them all; the one for
+    // a folder takes folders only.
+    void severalFilesAndFolderDialogs() {
+        QTemporaryDir dir;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const auto dialog = MakeSeveralFilesDialog(
+            {FileDialogKind::Open, "öffnen", {"alle dateien (*)"}, "", dir.path()}, nullptr);
+        QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile); // a typed name is not checked
+        auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        QVERIFY(list != nullptr);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QModelIndex root = list->rootIndex();
+        QTRY_COMPARE(list->model()->rowCount(root), 3);
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex entry = list->model()->index(row, 0, root);
+            if (entry.data().toString() != "b.txt") {
+                list->selectionModel()->select(entry, QItemSelectionModel::Select |
+                                                          QItemSelectionModel::Rows);
+            }
+        }
+        QVERIFY(QMetaObject::invokeMethod(dialog.get(), "accept"));
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QStringList chosen;
+        for (const QString& file : dialog->selectedFiles()) {
+            chosen.append(QFileInfo(file).fileName());
+        }
+        chosen.sort();
+        QCOMPARE(chosen, QStringList({"a.txt", "c.txt"}));
+
+        const auto folder =
+            MakeFileDialog({FileDialogKind::Folder, "ordner", {}, "", dir.path()}, nullptr);
+        QCOMPARE(folder->fileMode(), QFileDialog::Directory);
+        QVERIFY(folder->testOption(QFileDialog::ShowDirsOnly));
+        QCOMPARE(folder->acceptMode(), QFileDialog::AcceptOpen);
     }
 
     void messageAndErrorBoxes() {

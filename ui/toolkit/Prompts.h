@@ -7,7 +7,8 @@
 
 namespace kalvero {
 
-enum class FileDialogKind { Open, Save };
+// Open and Save take a file; Folder takes a folder that exists.
+enum class FileDialogKind { Open, Save, Folder };
 
 struct FileDialogRequest {
     FileDialogKind kind = FileDialogKind::Open;
@@ -26,9 +27,16 @@ class Prompts {
 
     // The chosen file name, or nothing when the dialog was cancelled.
     virtual std::optional<QString> AskFileName(const FileDialogRequest& request) = 0;
+    // An open dialog in which several files may be marked: the names chosen, in their order,
+    // or nothing when it was cancelled.
+    virtual std::optional<QStringList> AskFileNames(const FileDialogRequest& request) = 0;
     // A warning with Yes (the default button) and No (also Escape and any other way out);
     // `details` is shown below the question.
     virtual Answer AskYesNo(const QString& title, const QString& text, const QString& details) = 0;
+    // A question with a button for each of `choices`, `preset` the default button: the index of
+    // the one pressed. Escape and any other way out answer the last choice.
+    virtual int AskChoice(const QString& title, const QString& text, const QString& details,
+                          const QStringList& choices, int preset) = 0;
     // The password typed into a masked field below `label`, or nothing when cancelled.
     virtual std::optional<QString> AskPassword(const QString& title, const QString& label) = 0;
     // A message without icon and one OK button; `details` is shown below it.

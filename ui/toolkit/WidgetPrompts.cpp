@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -76,7 +77,12 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
     const bool save = request.kind == FileDialogKind::Save;
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The window checks existence and overwriting itself; the dialog asks nothing of its own.
-    dialog->setFileMode(QFileDialog::AnyFile);
+    if (request.kind == FileDialogKind::Folder) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dialog->setFileMode(QFileDialog::AnyFile);
+    }
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     // The desktop's own dialog would note the files chosen in its list of recent files.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -95,6 +101,38 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
         dialog->setDirectory(request.folder);
     }
     return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakeSeveralFilesDialog(const FileDialogRequest& request,
+                                                    QWidget* parent) {
+    auto dialog = MakeFileDialog(request, parent);
+    // Still AnyFile, so that a name typed that does not exist reaches the window as one typed
+    // into the usual dialog does; the marked rows are the files chosen.
+    for (QAbstractItemView* list : dialog->findChildren<QAbstractItemView*>()) {
+        if (list->objectName() == QStringLiteral("listView") ||
+            list->objectName() == QStringLiteral("treeView")) {
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        }
+    }
+    return dialog;
+}
+
+std::unique_ptr<QMessageBox> MakeChoiceBox(const QString& title, const QString& text,
+                                           const QString& details, const QStringList& choices,
+                                           int preset, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text,
+                                             QMessageBox::NoButton, parent);
+    box->setInformativeText(details);
+    ShowTextsPlain(*box);
+    for (int index = 0; index < choices.size(); ++index) {
+        QPushButton* button = box->addButton(choices[index], QMessageBox::AcceptRole);
+        button->setObjectName(QStringLiteral("choice%1").arg(index));
+        if (index == preset) {
+            box->setDefaultButton(button);
+        }
+        box->setEscapeButton(button);
+    }
+    return box;
 }
 
 std::unique_ptr<QMessageBox> MakeQuestionBox(const QString& title, const QString& text,
@@ -155,6 +193,28 @@ std::optional<QString> WidgetPrompts::AskFileName(const FileDialogRequest& reque
         return std::nullopt;
     }
     return dialog->selectedFiles().front();
+}
+
+std::optional<QStringList> WidgetPrompts::AskFileNames(const FileDialogRequest& request) {
+    const auto dialog = MakeSeveralFilesDialog(request, QApplication::activeWindow());
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog->selectedFiles();
+}
+
+int WidgetPrompts::AskChoice(const QString& title, const QString& text, const QString& details,
+                             const QStringList& choices, int preset) {
+    const auto box =
+        MakeChoiceBox(title, text, details, choices, preset, QApplication::activeWindow());
+    box->exec();
+    for (int index = 0; index < choices.size(); ++index) {
+        if (box->clickedButton() ==
+            box->findChild<QAbstractButton*>(QStringLiteral("choice%1").arg(index))) {
+            return index;
+        }
+    }
+    return static_cast<int>(choices.size()) - 1;
 }
 
 Answer WidgetPrompts::AskYesNo(const QString& title, const QString& text, const QString& details) {
