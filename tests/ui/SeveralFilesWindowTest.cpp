@@ -8,6 +8,7 @@
 #include "SilentObserver.h"
 #include "TestFiles.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -58,7 +58,7 @@ ByteString Coded(const ByteString& input, Direction direction, const QString& sc
     return coded;
 }
 
-// What the window shows while it codes, sampled at each pass of event handling.
+// What the window shows while it codes.
 struct Sample {
     QString line;
     int progress;
@@ -69,19 +69,18 @@ struct Sample {
 class SeveralFilesWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> scratch_; // for the reference coding
-    std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<testing::FaultyFileSystem> files_;
-    std::unique_ptr<BlockFileCodec> codec_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<testing::WindowFixture> window_;
+    testing::FaultyFileSystem* files_ = nullptr; // the window's codec's
+    std::unique_ptr<QTemporaryDir> scratch_;     // for the reference coding
 
-    QString Path(const QString& name) const { return dir_->filePath(name); }
-    TForm1& Form() { return *form_; }
-    ScriptedPrompts& Prompts() { return *prompts_; }
+    QString Path(const QString& name) const { return window_->Path(name); }
+    TForm1& Form() { return window_->Form(); }
+    ScriptedPrompts& Prompts() { return window_->Prompts(); }
+    const ScriptedPrompts& Prompts() const { return window_->Prompts(); }
+    QString Root() const { return Path(""); }
 
     void Write(const QString& name, const ByteString& bytes) {
-        QVERIFY(QDir(dir_->path()).mkpath(QFileInfo(Path(name)).path()));
+        QVERIFY(QDir(Root()).mkpath(QFileInfo(Path(name)).path()));
         WriteBytes(Local(Path(name)), bytes);
     }
     ByteString Read(const QString& name) const { return ReadBytes(Local(Path(name))); }
@@ -122,12 +121,12 @@ class SeveralFilesWindowTest : public QObject {
         Prompts().QueueFileName(Path(name));
     }
     bool Ended() const {
-        return !prompts_->Asked().empty() && prompts_->Asked().back().kind == PromptKind::Message;
+        return !Prompts().Asked().empty() && Prompts().Asked().back().kind == PromptKind::Message;
     }
-    const PromptRecord& End() const { return prompts_->Asked().back(); }
+    const PromptRecord& End() const { return Prompts().Asked().back(); }
     std::vector<const PromptRecord*> Asked(PromptKind kind) const {
         std::vector<const PromptRecord*> found;
-        for (const PromptRecord& record : prompts_->Asked()) {
+        for (const PromptRecord& record : Prompts().Asked()) {
             if (record.kind == kind) {
                 found.push_back(&record);
             }
@@ -136,36 +135,15 @@ class SeveralFilesWindowTest : public QObject {
     }
     QLabel* FileLine() { return Form().findChild<QLabel*>(QStringLiteral("fileInHand")); }
 
-    // Samples the window at every pass of event handling until the run is over; `during` is
-    // called with each sample.
-    std::shared_ptr<std::vector<Sample>> Watch(std::function<void(const Sample&)> during = {}) {
+    // Samples the window at every write of an output.
+    std::shared_ptr<std::vector<Sample>> Watch() {
         auto samples = std::make_shared<std::vector<Sample>>();
-        auto* timer = new QTimer(form_.get());
-        connect(timer, &QTimer::timeout, form_.get(), [this, samples, during, timer] {
-            if (!Form().Running()) {
-                return;
-            }
+        files_->OnWrite([this, samples] {
             QLabel* line = FileLine();
-            const Sample sample{line != nullptr && line->isVisible() ? line->text() : QString(),
-                                Form().Fortschritt.value()};
-            samples->push_back(sample);
-            if (during) {
-                during(sample);
-            }
-            (void)timer;
+            samples->push_back({line != nullptr && line->isVisible() ? line->text() : QString(),
+                                Form().Fortschritt.value()});
         });
-        timer->start(0);
         return samples;
-    }
-
-    void MakeWindow() {
-        form_.reset();
-        codec_.reset();
-        files_ = std::make_unique<testing::FaultyFileSystem>();
-        codec_ = std::make_unique<BlockFileCodec>(*files_);
-        form_ = std::make_unique<TForm1>(*prompts_, *codec_);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
 
     static void AddRunColumns() {
@@ -176,27 +154,25 @@ class SeveralFilesWindowTest : public QObject {
 
   private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
+        window_ = std::make_unique<testing::WindowFixture>();
         scratch_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid() && scratch_->isValid());
-        prompts_ = std::make_unique<ScriptedPrompts>();
-        MakeWindow();
+        QVERIFY(window_->FolderMade() && scratch_->isValid());
+        auto files = std::make_unique<testing::FaultyFileSystem>();
+        files_ = files.get();
+        QVERIFY(window_->Open(std::move(files)));
     }
 
     void cleanup() {
-        QCOMPARE(prompts_->Unanswered(), 0);
-        QVERIFY(prompts_->Drained());
-        QVERIFY(!form_->Running());
+        QCOMPARE(Prompts().Unanswered(), 0);
+        QVERIFY(Prompts().Drained());
+        QVERIFY(!Form().Running());
         // At rest again: no line, no bar, no busy cursor.
         QVERIFY(FileLine() == nullptr);
-        QVERIFY(!form_->Fortschritt.isVisible());
+        QVERIFY(!Form().Fortschritt.isVisible());
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        form_.reset();
-        codec_.reset();
-        files_.reset();
-        prompts_.reset();
+        files_ = nullptr;
+        window_.reset();
         scratch_.reset();
-        dir_.reset();
     }
 
     // Files and a folder dropped on a command are coded into the folder chosen, the folder's
@@ -215,7 +191,7 @@ class SeveralFilesWindowTest : public QObject {
         }
         QVERIFY(QFile::link(Path("in/archiv/a.bin"), Path("in/archiv/verweis")));
         QCOMPARE(::mkfifo(Local(Path("in/archiv/rohr")).c_str(), 0600), 0);
-        QVERIFY(QDir(dir_->path()).mkdir("aus"));
+        QVERIFY(QDir(Root()).mkdir("aus"));
         Type(encode);
         QueueFolder("aus");
 
@@ -377,14 +353,14 @@ class SeveralFilesWindowTest : public QObject {
         for (int i = 0; i < names.size(); ++i) {
             Write("in/" + names[i], PatternBytes(50, 20 + i));
         }
-        QVERIFY(QDir(dir_->path()).mkpath("aus"));
-        QVERIFY(QDir(dir_->path()).mkpath("in/aus"));
+        QVERIFY(QDir(Root()).mkpath("aus"));
+        QVERIFY(QDir(Root()).mkpath("in/aus"));
         QString folder = "aus";
         QStringList dropped = {"in/a.bin", "in/b.bin", "in/c.bin"};
         if (fault == "write") {
             files_->FailAt(testing::Call::Write, 2, EIO);
         } else if (fault == "folder") {
-            QVERIFY(QDir(dir_->path()).mkpath("aus/b.bin"));
+            QVERIFY(QDir(Root()).mkpath("aus/b.bin"));
         } else if (fault == "own") {
             folder = "in";
         } else {
@@ -417,7 +393,7 @@ class SeveralFilesWindowTest : public QObject {
     void severalFilesMarkedInTheOpenDialog() {
         Write("eins.txt", PatternBytes(10, 30));
         Write("zwei.txt", PatternBytes(20, 31));
-        QVERIFY(QDir(dir_->path()).mkdir("aus"));
+        QVERIFY(QDir(Root()).mkdir("aus"));
         Type(false);
         Prompts().QueueFileNames({Path("eins.txt"), Path("zwei.txt")});
         QueueFolder("aus");
@@ -436,7 +412,7 @@ class SeveralFilesWindowTest : public QObject {
         for (int i = 0; i < names.size(); ++i) {
             Write("in/" + names[i], PatternBytes(40 * BlockSize, 40 + i));
         }
-        QVERIFY(QDir(dir_->path()).mkdir("aus"));
+        QVERIFY(QDir(Root()).mkdir("aus"));
         Type(false);
         QueueFolder("aus");
         const auto samples = Watch();
@@ -459,8 +435,9 @@ class SeveralFilesWindowTest : public QObject {
         bool secondSeen = false;
         for (const Sample& sample : *samples) {
             for (int i = 0; i < names.size(); ++i) {
-                if (sample.line ==
-                    QString("Datei %1 von 3: %2").arg(i + 1).arg(Path("in/" + names[i]))) {
+                // A long name is shortened in its middle.
+                if (sample.line.startsWith(QString("Datei %1 von 3: ").arg(i + 1)) &&
+                    sample.line.endsWith(names[i])) {
                     // Each file a third of the bytes.
                     QVERIFY2(
                         sample.progress >= 33 * i && sample.progress <= 34 * (i + 1),
@@ -485,7 +462,7 @@ class SeveralFilesWindowTest : public QObject {
         for (int i = 0; i < names.size(); ++i) {
             Write("in/" + names[i], PatternBytes(40 * BlockSize, 50 + i));
         }
-        QVERIFY(QDir(dir_->path()).mkdir("aus"));
+        QVERIFY(QDir(Root()).mkdir("aus"));
         Type(true);
         if (inPlace) {
             Prompts().QueueChoice(InPlace);
