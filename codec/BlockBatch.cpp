@@ -2,6 +2,7 @@
 
 #include "SecretMemory.h"
 
+#include <array>
 #include <span>
 
 namespace kalvero {
@@ -27,15 +28,13 @@ void BlockBatch::Code(BlockCoder& coder, Direction direction) {
     }
 }
 
-void BlockBatch::Recode(BlockCoder& decoder, BlockCoder& encoder) {
-    ByteString plain;
-    const WipedAtExit wiped(plain);
+void BlockBatch::Recode(BlockCoder& recoder) {
+    std::array<BlockCoder::Block, MaxBlocks> blocks{};
     for (std::size_t i = 0; i < count_; ++i) {
-        const auto number = static_cast<std::uint64_t>(firstNumber_) + i;
-        plain.resize(texts_[i].size());
-        decoder.Decode(number, texts_[i], plain);
-        encoder.Encode(number, plain, results_[i]);
+        blocks[i] = {texts_[i], results_[i]};
     }
+    recoder.RecodeRun(static_cast<std::uint64_t>(firstNumber_),
+                      std::span<const BlockCoder::Block>(blocks.data(), count_));
 }
 
 } // namespace kalvero

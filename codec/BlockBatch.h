@@ -45,9 +45,9 @@ class BlockBatch {
 
     // Codes every block of the batch into its result.
     void Code(BlockCoder& coder, Direction direction);
-    // Decodes every block with `decoder` and encodes the plain block with `encoder` into its
-    // result: a change of password, the plain text only in memory.
-    void Recode(BlockCoder& decoder, BlockCoder& encoder);
+    // Decodes every block under the old password of `recoder` and encodes it under its new one
+    // into its result: a change of password, the plain text only in the coder's memory.
+    void Recode(BlockCoder& recoder);
 
   private:
     friend class BatchReader; // fills the batch

@@ -54,18 +54,18 @@ void BlockWorkers::Stop() noexcept {
     threads_.clear();
 }
 
-void BlockWorkers::CodeWith(Coders& coders, BlockBatch& batch) const {
-    if (!coders.coder) {
-        coders.coder.emplace(password_);
-    }
+void BlockWorkers::CodeWith(Coder& coder, BlockBatch& batch) const {
     if (!newPassword_) {
-        batch.Code(*coders.coder, direction_);
+        if (!coder) {
+            coder.emplace(password_);
+        }
+        batch.Code(*coder, direction_);
         return;
     }
-    if (!coders.newCoder) {
-        coders.newCoder.emplace(newPassword_);
+    if (!coder) {
+        coder.emplace(password_, newPassword_);
     }
-    batch.Recode(*coders.coder, *coders.newCoder);
+    batch.Recode(*coder);
 }
 
 BlockBatch& BlockWorkers::Vacant() {
@@ -82,7 +82,7 @@ void BlockWorkers::Code(BlockBatch& batch) {
     }
     ++inFlight_;
     if (threads_.empty()) {
-        CodeWith(callerCoders_, batch);
+        CodeWith(callerCoder_, batch);
         slot.coded = true;
         return;
     }
@@ -107,7 +107,7 @@ BlockBatch& BlockWorkers::Oldest() {
         failed = slot.failed;
     }
     if (failed) {
-        CodeWith(callerCoders_, slot.batch);
+        CodeWith(callerCoder_, slot.batch);
     }
     return slot.batch;
 }
@@ -121,7 +121,7 @@ void BlockWorkers::Release() {
 }
 
 void BlockWorkers::Work() {
-    Coders coders;
+    Coder coder;
     std::unique_lock lock(mutex_);
     for (;;) {
         batchWaiting_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
@@ -133,7 +133,7 @@ void BlockWorkers::Work() {
         lock.unlock();
         bool failed = false;
         try {
-            CodeWith(coders, slot.batch);
+            CodeWith(coder, slot.batch);
         } catch (...) {
             failed = true; // Oldest codes it again and lets the failure throw there
         }

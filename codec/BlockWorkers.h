@@ -55,21 +55,19 @@ class BlockWorkers {
         bool failed = false; // its worker's coder threw
     };
 
-    // The coders of one thread: for the run's password, and for the new one when it changes.
-    struct Coders {
-        std::optional<BlockCoder> coder;
-        std::optional<BlockCoder> newCoder;
-    };
+    // The coder of one thread; for a change of password, one coder holds both passwords'
+    // tables and shares its scratch memory between them.
+    using Coder = std::optional<BlockCoder>;
 
     void Work();
     void Stop() noexcept; // joins the threads
-    // Codes `batch` with `coders`, making them on first use.
-    void CodeWith(Coders& coders, BlockBatch& batch) const;
+    // Codes `batch` with `coder`, making it on first use.
+    void CodeWith(Coder& coder, BlockBatch& batch) const;
 
     const Direction direction_;
     const std::shared_ptr<const PasswordTables> password_;
     const std::shared_ptr<const PasswordTables> newPassword_;
-    Coders callerCoders_;
+    Coder callerCoder_;
     std::vector<Slot> slots_; // a ring: inFlight_ slots from first_ on are in flight
     std::size_t first_ = 0;
     std::size_t inFlight_ = 0;

@@ -56,9 +56,12 @@ void Scatter(const LaneKernels& kernels, const LaneScatter<std::uint32_t>& job) 
 
 class BlockCoder::Lanes {
   public:
-    explicit Lanes(std::shared_ptr<const PasswordTables> tables);
+    // With `newTables`, RecodeRun changes the password from that of `tables` to theirs.
+    Lanes(std::shared_ptr<const PasswordTables> tables,
+          std::shared_ptr<const PasswordTables> newTables);
 
-    void CodeRun(bool encode, std::uint64_t firstNumber, std::span<const Block> blocks);
+    enum class Mode { Encode, Decode, Recode };
+    void CodeRun(Mode mode, std::uint64_t firstNumber, std::span<const Block> blocks);
 
   private:
     using TableStack = std::variant<SwirlTableStack<std::uint16_t>, SwirlTableStack<std::uint32_t>>;
@@ -67,19 +70,33 @@ class BlockCoder::Lanes {
         TableStack text;
         TableStack stream; // the keystream's working stream, 4 * length + 21 bytes
     };
+    // A password's set-up and the tables of the lengths met under it, the most recently used
+    // last.
+    struct PasswordLanes {
+        std::shared_ptr<const PasswordTables> password;
+        std::vector<LengthTables> tables;
+    };
 
     // A stack of digit tables on the password's table, whichever its position width.
     static TableStack MakeTableStack(const PositionTable& passwordTable);
-    LengthTables& TablesFor(std::size_t length);
+    static LengthTables& TablesFor(PasswordLanes& lanes, std::size_t length);
 
     // Blocks of one length and one digit count, at most one per lane.
-    void CodeLanes(bool encode, std::uint64_t firstNumber, std::span<const Block> blocks);
-    // keystreams_ := the keystreams of the first `count` lanes, lane l's at l * length.
+    void CodeLanes(Mode mode, std::uint64_t firstNumber, std::span<const Block> blocks);
+    // keystreams_ := the keystreams under `password` of the first `count` lanes, lane l's at
+    // l * length.
     template <typename Index>
-    void MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t count, std::size_t length);
-    // The blocks' own swirl and their keystreams added, or the reverse, all lanes together.
+    void MakeKeystreams(std::span<const std::uint8_t> password, SwirlTableStack<Index>& stream,
+                        std::size_t count, std::size_t length);
+    // The texts of `count` lanes, interleaved in `rows` (one row of lanes per position), through
+    // the password's and digits' passes: take(lane, text) is given each lane's swirled text.
+    template <typename Index, typename Take>
+    void SwirlLanes(SwirlTableStack<Index>& text, const std::uint8_t* rows, std::size_t count,
+                    std::size_t length, Take take);
+    // The reverse of the text mix and the swirl: the blocks' texts with keystreams_ subtracted,
+    // unswirled; gives them interleaved, one row of lanes per position, in rows_.
     template <typename Index>
-    void MixLanes(bool encode, SwirlTableStack<Index>& text, std::span<const Block> blocks);
+    std::uint8_t* UnswirlLanes(SwirlTableStack<Index>& text, std::span<const Block> blocks);
     // The tables of the digit prefixes of the first `count` lanes, one per run of lanes that
     // share it, each in its own slot of the stack; groups[l]: lane l's table.
     template <typename Index>
@@ -93,8 +110,8 @@ class BlockCoder::Lanes {
     const std::uint8_t* AfterLastPass(std::size_t lane, std::uint8_t* matrix);
 
     const LaneKernels& kernels_;
-    std::shared_ptr<const PasswordTables> password_;
-    std::vector<LengthTables> tables_; // the most recently used last
+    PasswordLanes old_; // the run's password
+    PasswordLanes new_; // the password a change of password codes to; none otherwise
     std::size_t digitCount_ = 0;
     std::vector<char> laneDigits_;            // the digits of lane l at l * digitCount_
     SecretBytes rows_;                        // the grown streams, then the texts as rows of lanes
@@ -114,34 +131,37 @@ BlockCoder::Lanes::MakeTableStack(const PositionTable& passwordTable) {
         passwordTable);
 }
 
-BlockCoder::Lanes::Lanes(std::shared_ptr<const PasswordTables> tables)
-    : kernels_(ChosenLaneKernels()), password_(std::move(tables)) {
-    if (!password_) {
+BlockCoder::Lanes::Lanes(std::shared_ptr<const PasswordTables> tables,
+                         std::shared_ptr<const PasswordTables> newTables)
+    : kernels_(ChosenLaneKernels()), old_{std::move(tables), {}}, new_{std::move(newTables), {}} {
+    if (!old_.password) {
         throw std::invalid_argument("BlockCoder needs the password tables of its run");
     }
 }
 
-BlockCoder::Lanes::LengthTables& BlockCoder::Lanes::TablesFor(std::size_t length) {
-    const auto found = std::find_if(tables_.begin(), tables_.end(), [length](const auto& t) {
+BlockCoder::Lanes::LengthTables& BlockCoder::Lanes::TablesFor(PasswordLanes& lanes,
+                                                              std::size_t length) {
+    std::vector<LengthTables>& tables = lanes.tables;
+    const auto found = std::find_if(tables.begin(), tables.end(), [length](const auto& t) {
         return std::visit([](const auto& stack) { return stack.Length(); }, t.text) == length;
     });
-    if (found != tables_.end()) {
-        std::rotate(found, found + 1, tables_.end());
+    if (found != tables.end()) {
+        std::rotate(found, found + 1, tables.end());
     } else {
-        if (tables_.size() == MaxTableLengths) {
-            tables_.erase(tables_.begin());
+        if (tables.size() == MaxTableLengths) {
+            tables.erase(tables.begin());
         }
-        const ComposedPasswordSwirl* shared = password_->Find(length);
+        const ComposedPasswordSwirl* shared = lanes.password->Find(length);
         std::unique_ptr<const ComposedPasswordSwirl> own;
         if (shared == nullptr) {
             own = std::make_unique<const ComposedPasswordSwirl>(
-                ComposePasswordSwirl(password_->Password(), length, 1));
+                ComposePasswordSwirl(lanes.password->Password(), length, 1));
             shared = own.get();
         }
-        tables_.push_back(LengthTables{std::move(own), MakeTableStack(shared->text),
-                                       MakeTableStack(shared->stream)});
+        tables.push_back(LengthTables{std::move(own), MakeTableStack(shared->text),
+                                      MakeTableStack(shared->stream)});
     }
-    return tables_.back();
+    return tables.back();
 }
 
 template <typename Index>
@@ -189,10 +209,10 @@ const std::uint8_t* BlockCoder::Lanes::AfterLastPass(std::size_t lane, std::uint
 }
 
 template <typename Index>
-void BlockCoder::Lanes::MakeKeystreams(SwirlTableStack<Index>& stream, std::size_t count,
+void BlockCoder::Lanes::MakeKeystreams(std::span<const std::uint8_t> password,
+                                       SwirlTableStack<Index>& stream, std::size_t count,
                                        std::size_t length) {
     const std::size_t width = kernels_.width;
-    const std::span<const std::uint8_t> password = password_->Password();
     const std::size_t keyLength = password.size() + digitCount_;
     const auto startLength =
         static_cast<std::size_t>(StartLength(static_cast<std::int64_t>(keyLength)));
@@ -221,59 +241,59 @@ void BlockCoder::Lanes::MakeKeystreams(SwirlTableStack<Index>& stream, std::size
     }
 }
 
-template <typename Index>
-void BlockCoder::Lanes::MixLanes(bool encode, SwirlTableStack<Index>& text,
-                                 std::span<const Block> blocks) {
+template <typename Index, typename Take>
+void BlockCoder::Lanes::SwirlLanes(SwirlTableStack<Index>& text, const std::uint8_t* rows,
+                                   std::size_t count, std::size_t length, Take take) {
     const std::size_t width = kernels_.width;
-    const std::size_t count = blocks.size();
-    const std::size_t length = blocks.front().text.size();
     std::uint8_t groups[MaxLanes] = {};
     const Index* tables[MaxLanes] = {};
     const std::size_t tableCount = PrefixTables(text, count, tables, groups);
     // The gather writes whole registers: each lane's matrix is a multiple of them apart.
     const std::size_t padding = LastPasses(count, length);
     const std::size_t stride = (length + padding + width - 1) / width * width;
+    std::uint8_t* const matrices = AtLeast(gathered_, stride * width);
+    AtLeast(passed_, length + padding);
+    Gather(kernels_,
+           LaneGather<Index>{rows, length, tables, groups, tableCount, count, matrices, stride});
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        take(lane, AfterLastPass(lane, matrices + lane * stride));
+    }
+}
+
+template <typename Index>
+std::uint8_t* BlockCoder::Lanes::UnswirlLanes(SwirlTableStack<Index>& text,
+                                              std::span<const Block> blocks) {
+    const std::size_t width = kernels_.width;
+    const std::size_t count = blocks.size();
+    const std::size_t length = blocks.front().text.size();
+    std::uint8_t groups[MaxLanes] = {};
+    const Index* tables[MaxLanes] = {};
+    const std::size_t tableCount = PrefixTables(text, count, tables, groups);
+    const std::size_t padding = LastPasses(count, length);
+    const std::size_t stride = (length + padding + width - 1) / width * width;
     // The grown streams and their gathered copies are spent: their buffers take the texts.
     std::uint8_t* const rows = LineAlignedAtLeast(rows_, 2 * length * width);
     std::uint8_t* const textMatrices = AtLeast(gathered_, stride * width);
     AtLeast(passed_, length + padding);
-    // Every text is read before any output is written: a block may be coded in place.
-    const std::uint8_t* in[MaxLanes] = {};
-    std::uint8_t* out[MaxLanes] = {};
     std::uint8_t* matrices[MaxLanes] = {};
     for (std::size_t lane = 0; lane < count; ++lane) {
-        in[lane] = blocks[lane].text.data();
-        out[lane] = blocks[lane].out.data();
         matrices[lane] = textMatrices + lane * stride;
-    }
-    if (encode) {
-        // coded = the text through the password's and digits' passes, plus the keystream.
-        kernels_.interleave(LaneTexts{in, nullptr, count, length, rows});
-        Gather(kernels_, LaneGather<Index>{rows, length, tables, groups, tableCount, count,
-                                           textMatrices, stride});
-        for (std::size_t lane = 0; lane < count; ++lane) {
-            const std::uint8_t* const keystream = keystreams_.data() + lane * length;
-            kernels_.add(AfterLastPass(lane, matrices[lane]), keystream, length, out[lane]);
+        const SwirlPassLayout& last = lastPasses_[lane];
+        const bool identity = IsIdentity(last);
+        std::uint8_t* const passed = identity ? matrices[lane] : passed_.data();
+        const std::uint8_t* const keystream = keystreams_.data() + lane * length;
+        kernels_.subtract(blocks[lane].text.data(), keystream, length, passed);
+        if (!identity) {
+            kernels_.undoLastPass(LastPass{last, matrices[lane], columnStore_.data(), passed});
         }
-    } else {
-        for (std::size_t lane = 0; lane < count; ++lane) {
-            const SwirlPassLayout& last = lastPasses_[lane];
-            const bool identity = IsIdentity(last);
-            std::uint8_t* const passed = identity ? matrices[lane] : passed_.data();
-            const std::uint8_t* const keystream = keystreams_.data() + lane * length;
-            kernels_.subtract(in[lane], keystream, length, passed);
-            if (!identity) {
-                kernels_.undoLastPass(LastPass{last, matrices[lane], columnStore_.data(), passed});
-            }
-        }
-        kernels_.interleave(LaneTexts{matrices, nullptr, count, length, rows});
-        std::uint8_t* const plainRows = rows + length * width;
-        Scatter(kernels_, LaneScatter<Index>{rows, length, tables, groups, tableCount, plainRows});
-        kernels_.deinterleave(LaneTexts{nullptr, out, count, length, plainRows});
     }
+    kernels_.interleave(LaneTexts{matrices, nullptr, count, length, rows});
+    std::uint8_t* const plainRows = rows + length * width;
+    Scatter(kernels_, LaneScatter<Index>{rows, length, tables, groups, tableCount, plainRows});
+    return plainRows;
 }
 
-void BlockCoder::Lanes::CodeLanes(bool encode, std::uint64_t firstNumber,
+void BlockCoder::Lanes::CodeLanes(Mode mode, std::uint64_t firstNumber,
                                   std::span<const Block> blocks) {
     const std::size_t width = kernels_.width;
     digitCount_ = DecimalDigitCount(firstNumber);
@@ -284,14 +304,65 @@ void BlockCoder::Lanes::CodeLanes(bool encode, std::uint64_t firstNumber,
         char* const digits = laneDigits_.data() + lane * digitCount_;
         std::to_chars(digits, digits + digitCount_, number);
     }
+    const std::size_t count = blocks.size();
     const std::size_t length = blocks.front().text.size();
-    LengthTables& tables = TablesFor(length);
-    std::visit([&](auto& stream) { MakeKeystreams(stream, blocks.size(), length); }, tables.stream);
-    std::visit([&](auto& text) { MixLanes(encode, text, blocks); }, tables.text);
+    // Every text is read before any output is written: a block may be coded in place.
+    const std::uint8_t* in[MaxLanes] = {};
+    std::uint8_t* out[MaxLanes] = {};
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        in[lane] = blocks[lane].text.data();
+        out[lane] = blocks[lane].out.data();
+    }
+    LengthTables& tables = TablesFor(old_, length);
+    std::visit(
+        [&](auto& stream) { MakeKeystreams(old_.password->Password(), stream, count, length); },
+        tables.stream);
+    if (mode == Mode::Encode) {
+        // coded = the text through the password's and digits' passes, plus the keystream.
+        std::uint8_t* const rows = LineAlignedAtLeast(rows_, length * width);
+        kernels_.interleave(LaneTexts{in, nullptr, count, length, rows});
+        std::visit(
+            [&](auto& text) {
+                SwirlLanes(text, rows, count, length,
+                           [&](std::size_t lane, const std::uint8_t* swirled) {
+                               kernels_.add(swirled, keystreams_.data() + lane * length, length,
+                                            out[lane]);
+                           });
+            },
+            tables.text);
+        return;
+    }
+    std::uint8_t* const plainRows =
+        std::visit([&](auto& text) { return UnswirlLanes(text, blocks); }, tables.text);
+    if (mode == Mode::Decode) {
+        kernels_.deinterleave(LaneTexts{nullptr, out, count, length, plainRows});
+        return;
+    }
+    // A change of password: the plain rows go straight into the new password's swirl, and the
+    // swirled texts wait in the outputs for their keystreams, whose growth takes the buffers
+    // the plain text is in.
+    LengthTables& newTables = TablesFor(new_, length);
+    std::visit(
+        [&](auto& text) {
+            SwirlLanes(text, plainRows, count, length,
+                       [&](std::size_t lane, const std::uint8_t* swirled) {
+                           std::copy_n(swirled, length, out[lane]);
+                       });
+        },
+        newTables.text);
+    std::visit(
+        [&](auto& stream) { MakeKeystreams(new_.password->Password(), stream, count, length); },
+        newTables.stream);
+    for (std::size_t lane = 0; lane < count; ++lane) {
+        kernels_.add(out[lane], keystreams_.data() + lane * length, length, out[lane]);
+    }
 }
 
-void BlockCoder::Lanes::CodeRun(bool encode, std::uint64_t firstNumber,
+void BlockCoder::Lanes::CodeRun(Mode mode, std::uint64_t firstNumber,
                                 std::span<const Block> blocks) {
+    if (mode == Mode::Recode && !new_.password) {
+        throw std::logic_error("a change of password needs the new password's tables");
+    }
     if (firstNumber == 0) {
         throw std::invalid_argument("block numbers count from 1");
     }
@@ -323,13 +394,21 @@ void BlockCoder::Lanes::CodeRun(bool encode, std::uint64_t firstNumber,
             afterLast - afterLast % 10 > number) {
             end = static_cast<std::size_t>(afterLast - afterLast % 10 - firstNumber);
         }
-        CodeLanes(encode, number, blocks.subspan(first, end - first));
+        CodeLanes(mode, number, blocks.subspan(first, end - first));
         first = end;
     }
 }
 
 BlockCoder::BlockCoder(std::shared_ptr<const PasswordTables> tables)
-    : lanes_(std::make_unique<Lanes>(std::move(tables))) {}
+    : lanes_(std::make_unique<Lanes>(std::move(tables), nullptr)) {}
+
+BlockCoder::BlockCoder(std::shared_ptr<const PasswordTables> tables,
+                       std::shared_ptr<const PasswordTables> newTables) {
+    if (!newTables) {
+        throw std::invalid_argument("a change of password needs the new password's tables");
+    }
+    lanes_ = std::make_unique<Lanes>(std::move(tables), std::move(newTables));
+}
 
 BlockCoder::BlockCoder(ByteString password)
     : BlockCoder(std::make_shared<const PasswordTables>(password, std::span<const std::size_t>{})) {
@@ -343,21 +422,25 @@ BlockCoder& BlockCoder::operator=(BlockCoder&&) noexcept = default;
 void BlockCoder::Encode(std::uint64_t blockNumber, std::span<const std::uint8_t> text,
                         std::span<std::uint8_t> out) {
     const Block block{text, out};
-    lanes_->CodeRun(true, blockNumber, std::span(&block, 1));
+    lanes_->CodeRun(Lanes::Mode::Encode, blockNumber, std::span(&block, 1));
 }
 
 void BlockCoder::Decode(std::uint64_t blockNumber, std::span<const std::uint8_t> text,
                         std::span<std::uint8_t> out) {
     const Block block{text, out};
-    lanes_->CodeRun(false, blockNumber, std::span(&block, 1));
+    lanes_->CodeRun(Lanes::Mode::Decode, blockNumber, std::span(&block, 1));
 }
 
 void BlockCoder::EncodeRun(std::uint64_t firstNumber, std::span<const Block> blocks) {
-    lanes_->CodeRun(true, firstNumber, blocks);
+    lanes_->CodeRun(Lanes::Mode::Encode, firstNumber, blocks);
 }
 
 void BlockCoder::DecodeRun(std::uint64_t firstNumber, std::span<const Block> blocks) {
-    lanes_->CodeRun(false, firstNumber, blocks);
+    lanes_->CodeRun(Lanes::Mode::Decode, firstNumber, blocks);
+}
+
+void BlockCoder::RecodeRun(std::uint64_t firstNumber, std::span<const Block> blocks) {
+    lanes_->CodeRun(Lanes::Mode::Recode, firstNumber, blocks);
 }
 
 } // namespace kalvero

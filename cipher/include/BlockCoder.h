@@ -22,6 +22,10 @@ class BlockCoder {
   public:
     // The run's set-up; lengths it lacks are composed by this coder when first met.
     explicit BlockCoder(std::shared_ptr<const PasswordTables> tables);
+    // A coder that changes the password of a run from that of `tables` to that of `newTables`
+    // (RecodeRun); EncodeRun and the others code under `tables`.
+    BlockCoder(std::shared_ptr<const PasswordTables> tables,
+               std::shared_ptr<const PasswordTables> newTables);
     // A set-up of its own, for one thread alone. The password must not be empty (the caller
     // applies the default password).
     explicit BlockCoder(ByteString password);
@@ -46,6 +50,10 @@ class BlockCoder {
     // (of equal length, all but perhaps the last) share their keystreams' growth.
     void EncodeRun(std::uint64_t firstNumber, std::span<const Block> blocks);
     void DecodeRun(std::uint64_t firstNumber, std::span<const Block> blocks);
+    // The bytes of DecodeRun under the coder's password and then EncodeRun under the new one,
+    // in one pass over each set of lanes: the plain texts stay in the coder's scratch memory.
+    // Needs a coder made with new tables.
+    void RecodeRun(std::uint64_t firstNumber, std::span<const Block> blocks);
 
   private:
     // The lane kernels, the tables of the lengths met and the buffers reused from block to

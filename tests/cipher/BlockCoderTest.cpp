@@ -446,6 +446,45 @@ TEST_P(BlockCoderRuns, MatchTheReferenceBlockByBlock) {
     }
 }
 
+// A change of password: the coded blocks decoded under the old password and encoded under a
+// new one of another length, by one coder holding both, into other bytes and in place.
+TEST_P(BlockCoderRuns, RecodeAsTheReferenceDecodesThenEncodes) {
+    const RunCase run = GetParam();
+    std::mt19937 generator(static_cast<std::uint32_t>(run.firstNumber * 137 + run.blocks));
+    const ByteString password = RandomBytes(run.passwordLength, generator);
+    // Longer and shorter keys than the old one: the scratch sized for one serves the other.
+    for (const std::size_t newLength : {run.passwordLength + 7, std::size_t{1}}) {
+        const ByteString newPassword = RandomBytes(newLength, generator);
+        const std::size_t lengths[] = {run.length};
+        BlockCoder coder(std::make_shared<const PasswordTables>(password, lengths),
+                         std::make_shared<const PasswordTables>(newPassword, lengths));
+        std::vector<ByteString> plains;
+        std::vector<ByteString> coded;
+        for (std::size_t b = 0; b < run.blocks; ++b) {
+            plains.push_back(
+                RandomBytes(b + 1 == run.blocks ? run.lastLength : run.length, generator));
+            coded.push_back(ReferenceEncode(plains[b], BlockKey(password, run.firstNumber + b)));
+        }
+        for (const bool inPlace : {false, true}) {
+            std::vector<ByteString> outs = coded;
+            std::vector<BlockCoder::Block> blocks;
+            for (std::size_t b = 0; b < coded.size(); ++b) {
+                if (!inPlace) {
+                    std::fill(outs[b].begin(), outs[b].end(), 0);
+                }
+                blocks.push_back({inPlace ? outs[b] : coded[b], outs[b]});
+            }
+            coder.RecodeRun(run.firstNumber, blocks);
+            for (std::size_t b = 0; b < coded.size(); ++b) {
+                ASSERT_EQ(outs[b],
+                          ReferenceEncode(plains[b], BlockKey(newPassword, run.firstNumber + b)))
+                    << (inPlace ? "in place" : "apart") << ", new password of " << newLength
+                    << " bytes, block " << run.firstNumber + b;
+            }
+        }
+    }
+}
+
 // Across the digit counts of block keys (9 to 10, 99 to 100), short and long passwords, runs
 // longer than the blocks grown at once, lanes over one to four runs of ten, and a short last
 // block.
@@ -468,6 +507,12 @@ TEST(BlockCoder, RefusesWhatNoBlockIs) {
     EXPECT_THROW(coder.Encode(0, text, out), std::invalid_argument);
     EXPECT_THROW(coder.Encode(1, empty, empty), std::invalid_argument);
     EXPECT_THROW(coder.Decode(1, text, shortOut), std::invalid_argument);
+    // A change of password needs the new password's tables.
+    const BlockCoder::Block block{text, out};
+    EXPECT_THROW(coder.RecodeRun(1, std::span(&block, 1)), std::logic_error);
+    const auto tables =
+        std::make_shared<const PasswordTables>(ToByteString("pw"), std::span<const std::size_t>{});
+    EXPECT_THROW(BlockCoder(tables, nullptr), std::invalid_argument);
 }
 
 } // namespace
