@@ -1,6 +1,6 @@
 // Arbitrary password, block numbers and texts: the fast block coder on runs of consecutive
-// blocks, the lane growth of every kernel build the processor runs, and the colour list must
-// give exactly what the reference functions give.
+// blocks (and their change to a second password), the lane growth of every kernel build the
+// processor runs, and the colour list must give exactly what the reference functions give.
 #include "BlockCoder.h"
 #include "Cipher.h"
 #include "KeystreamColours.h"
@@ -135,6 +135,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ByteString key = kalvero::BlockKey(password, firstNumber + b);
         Expect(outs[b] ==
                kalvero::SwirlDecode(kalvero::SubtractKeystream(keystreams[b], texts[b]), key));
+    }
+    // A change of password on the coded blocks, in place, by one coder holding both passwords.
+    const ByteString newPassword = input.Bytes(input.Byte() % 24 + 1);
+    if (!newPassword.empty()) {
+        std::vector<ByteString> recoded;
+        for (std::size_t b = 0; b < count; ++b) {
+            const ByteString key = kalvero::BlockKey(password, firstNumber + b);
+            recoded.push_back(
+                kalvero::AddKeystream(keystreams[b], kalvero::SwirlEncode(texts[b], key)));
+        }
+        std::vector<kalvero::BlockCoder::Block> inPlace;
+        for (ByteString& block : recoded) {
+            inPlace.push_back({block, block});
+        }
+        kalvero::BlockCoder recoder(
+            std::make_shared<const kalvero::PasswordTables>(password, lengths),
+            std::make_shared<const kalvero::PasswordTables>(newPassword, lengths));
+        recoder.RecodeRun(firstNumber, inPlace);
+        for (std::size_t b = 0; b < count; ++b) {
+            Expect(recoded[b] == kalvero::ReferenceEncode(
+                                     texts[b], kalvero::BlockKey(newPassword, firstNumber + b)));
+        }
     }
     // Block by block and in place, as a caller may code them.
     ByteString inPlace = texts.front();
