@@ -13,6 +13,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,8 +25,10 @@ constexpr std::size_t MaxTableLengths = 2;
 constexpr std::size_t MaxLanes = 32; // of any kernel build
 
 // Scratch buffers only grow: a short last block after full ones neither frees nor refills them.
+// What they held is spent when they grow, so the old memory goes before the new is taken.
 std::uint8_t* AtLeast(SecretBytes& buffer, std::size_t size) {
     if (buffer.size() < size) {
+        SecretBytes().swap(buffer);
         buffer.resize(size);
     }
     return buffer.data();
@@ -78,8 +81,11 @@ class BlockCoder::Lanes {
     };
 
     // A stack of digit tables on the password's table, whichever its position width.
-    static TableStack MakeTableStack(const PositionTable& passwordTable);
-    static LengthTables& TablesFor(PasswordLanes& lanes, std::size_t length);
+    TableStack MakeTableStack(const PositionTable& passwordTable);
+    LengthTables& TablesFor(PasswordLanes& lanes, std::size_t length);
+    // Takes the most scratch that lanes of `length` bytes ask for, whatever their block numbers
+    // and password, so that the buffers do not grow from one set of lanes to the next.
+    void ReserveScratch(std::size_t length);
 
     // Blocks of one length and one digit count, at most one per lane.
     void CodeLanes(Mode mode, std::uint64_t firstNumber, std::span<const Block> blocks);
@@ -110,6 +116,8 @@ class BlockCoder::Lanes {
     const std::uint8_t* AfterLastPass(std::size_t lane, std::uint8_t* matrix);
 
     const LaneKernels& kernels_;
+    // Before the stacks that use it.
+    std::tuple<SwirlTableScratch<std::uint16_t>, SwirlTableScratch<std::uint32_t>> scratch_;
     PasswordLanes old_; // the run's password
     PasswordLanes new_; // the password a change of password codes to; none otherwise
     std::size_t digitCount_ = 0;
@@ -125,8 +133,9 @@ class BlockCoder::Lanes {
 BlockCoder::Lanes::TableStack
 BlockCoder::Lanes::MakeTableStack(const PositionTable& passwordTable) {
     return std::visit(
-        [](const auto& table) -> TableStack {
-            return SwirlTableStack<typename std::decay_t<decltype(table)>::value_type>(table);
+        [this](const auto& table) -> TableStack {
+            using Index = typename std::decay_t<decltype(table)>::value_type;
+            return SwirlTableStack<Index>(table, std::get<SwirlTableScratch<Index>>(scratch_));
         },
         passwordTable);
 }
@@ -160,8 +169,43 @@ BlockCoder::Lanes::LengthTables& BlockCoder::Lanes::TablesFor(PasswordLanes& lan
         }
         tables.push_back(LengthTables{std::move(own), MakeTableStack(shared->text),
                                       MakeTableStack(shared->stream)});
+        ReserveScratch(length);
     }
     return tables.back();
+}
+
+void BlockCoder::Lanes::ReserveScratch(std::size_t length) {
+    const std::size_t width = kernels_.width;
+    std::size_t passwordLength = old_.password->Password().size();
+    if (new_.password) {
+        passwordLength = std::max(passwordLength, new_.password->Password().size());
+    }
+    constexpr std::size_t mostDigits = std::numeric_limits<std::uint64_t>::digits10 + 1;
+    const std::size_t streamLength = 4 * length + 21;
+    const std::size_t finalLength = streamLength + passwordLength + mostDigits + 30;
+    LineAlignedAtLeast(rows_, std::max(finalLength, 2 * length) * width);
+    // The last pass of a lane is that of its block number's last digit.
+    std::size_t streamPadding = 0;
+    std::size_t textPadding = 0;
+    std::size_t columnStore = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        for (const bool stream : {true, false}) {
+            const SwirlPassLayout last = MakeSwirlPassLayout(stream ? streamLength : length,
+                                                             static_cast<std::uint8_t>(digit) + 1);
+            if (!IsIdentity(last)) {
+                std::size_t& padding = stream ? streamPadding : textPadding;
+                padding = std::max(padding, LastPassPadding(last.Rows(), last.Columns()));
+                columnStore =
+                    std::max(columnStore, LastPassColumnStore(last.Rows(), last.Columns()));
+            }
+        }
+    }
+    AtLeast(gathered_, std::max(RoundUp(streamLength + streamPadding, width),
+                                RoundUp(length + textPadding, width)) *
+                           width);
+    AtLeast(passed_, std::max(streamLength + streamPadding, length + textPadding));
+    AtLeast(columnStore_, columnStore);
+    AtLeast(keystreams_, length * width);
 }
 
 template <typename Index>

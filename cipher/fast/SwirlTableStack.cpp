@@ -30,13 +30,24 @@ const SecretVector<Index>& SwirlTableStack<Index>::TableFor(std::string_view dig
     const auto shared = static_cast<std::size_t>(
         std::mismatch(digits.begin(), digits.end(), digits_.begin(), digits_.end()).first -
         digits.begin());
-    digits_.resize(shared);
+    // Go on from the deepest table kept of the digits shared, else from the password's.
+    std::size_t from = shared;
+    while (from > 0 && levels_[from - 1].empty()) {
+        --from;
+    }
+    digits_.resize(from);
     if (levels_.size() < digits.size()) {
         levels_.resize(digits.size());
     }
-    for (std::size_t d = shared; d < digits.size(); ++d) {
-        ApplyDigit(d == 0 ? *passwordTable_ : levels_[d - 1], digits[d], levels_[d], columns_);
+    for (std::size_t d = from; d < digits.size(); ++d) {
+        ApplyDigit(d == 0 ? *passwordTable_ : levels_[d - 1], digits[d], levels_[d],
+                   scratch_->columns);
         digits_.push_back(digits[d]);
+    }
+    // Only the deepest levels are asked for again soon: a shallower one changes ten times more
+    // seldom than the one below it, and is made again from the password's table when it does.
+    for (std::size_t d = 0; d + KeptLevels < digits.size(); ++d) {
+        SecretVector<Index>().swap(levels_[d]);
     }
     return digits.empty() ? *passwordTable_ : levels_[digits.size() - 1];
 }
@@ -46,12 +57,13 @@ const Index* SwirlTableStack<Index>::TableInSlot(std::string_view digits, std::s
     if (digits.empty()) {
         return passwordTable_->data();
     }
-    if (slots_.size() <= slot) {
-        slots_.resize(slot + 1);
+    std::vector<SecretVector<Index>>& slots = scratch_->slots;
+    if (slots.size() <= slot) {
+        slots.resize(slot + 1);
     }
-    ApplyDigit(TableFor(digits.substr(0, digits.size() - 1)), digits.back(), slots_[slot],
-               columns_);
-    return slots_[slot].data();
+    ApplyDigit(TableFor(digits.substr(0, digits.size() - 1)), digits.back(), slots[slot],
+               scratch_->columns);
+    return slots[slot].data();
 }
 
 template class SwirlTableStack<std::uint16_t>;

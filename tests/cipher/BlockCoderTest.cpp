@@ -107,9 +107,12 @@ void ExpectStackMatchesSwirl(const SecretVector<Index>& passwordTable, const Byt
                              std::mt19937& generator) {
     const std::size_t length = passwordTable.size();
     const ByteString text = RandomBytes(length, generator);
-    SwirlTableStack<Index> stack(passwordTable);
-    // Growing, shrinking and changing digit prefixes, as consecutive and jumping blocks ask.
-    for (const std::string digits : {"", "1", "12", "13", "1", "", "999", "9990", "1000", "99"}) {
+    SwirlTableScratch<Index> scratch;
+    SwirlTableStack<Index> stack(passwordTable, scratch);
+    // Growing, shrinking and changing digit prefixes, as consecutive and jumping blocks ask,
+    // and prefixes whose shallow levels the stack no longer keeps.
+    for (const std::string digits : {"", "1", "12", "13", "1", "", "999", "9990", "1000", "99",
+                                     "12345", "123", "12399", "1", "12399"}) {
         const SecretVector<Index>& table = stack.TableFor(digits);
         ASSERT_EQ(table.size(), length);
         ByteString swirled(length);
