@@ -8,11 +8,15 @@
 
 namespace kalvero {
 
-std::size_t BlockWorkers::BatchesInFlight(unsigned threads) {
+std::size_t BlockWorkers::BatchesInFlight(unsigned threads, bool changesPassword) {
     // With one thread, coding and writing take turns. Half as many again as the workers: a
     // worker done early finds the next batch read while the calling thread waits on the oldest.
+    // A change of password codes each batch twice, while its reading and writing take as long
+    // as ever: the calling thread keeps ahead with one batch for each worker, and the memory
+    // saved holds the second password's tables.
     // The bound keeps a run's memory within a few tens of megabytes however many threads it has.
-    return threads == 1 ? 1 : std::min<std::size_t>(threads + 1 + threads / 2, 64);
+    const std::size_t spare = changesPassword ? 0 : threads / 2;
+    return threads == 1 ? 1 : std::min<std::size_t>(threads + 1 + spare, 64);
 }
 
 BlockWorkers::BlockWorkers(unsigned threads, Direction direction,
@@ -22,7 +26,7 @@ BlockWorkers::BlockWorkers(unsigned threads, Direction direction,
     if (threads == 0) {
         throw std::invalid_argument("BlockWorkers needs at least one thread");
     }
-    slots_ = std::vector<Slot>(BatchesInFlight(threads));
+    slots_ = std::vector<Slot>(BatchesInFlight(threads, newPassword_ != nullptr));
     if (threads == 1) {
         return;
     }

@@ -33,7 +33,7 @@ class BlockWorkers {
 
     // The batches `threads` workers hold at most, handed in but not yet released: enough that
     // every thread has one while the calling thread writes one and reads the next.
-    static std::size_t BatchesInFlight(unsigned threads);
+    static std::size_t BatchesInFlight(unsigned threads, bool changesPassword = false);
 
     bool HasRoom() const { return inFlight_ < slots_.size(); }
     // No batch is in flight.
