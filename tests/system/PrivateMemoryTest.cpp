@@ -3,6 +3,7 @@
 #include "CliProcess.h"
 #include "TestFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -243,36 +245,50 @@ std::vector<Mapping> MappingsOf(pid_t pid) {
     return mappings;
 }
 
+// The copies of `marks` in `bytes` that start before `startsBefore`.
+int CopiesIn(std::string_view bytes, std::size_t startsBefore,
+             const std::vector<std::string>& marks) {
+    int copies = 0;
+    for (const std::string& mark : marks) {
+        for (std::size_t at = bytes.find(mark); at < startsBefore; at = bytes.find(mark, at + 1)) {
+            ++copies;
+        }
+    }
+    return copies;
+}
+
 // The mappings of `pid` that may be swapped out and hold one of `marks`: their names, with the
-// number of copies in each. Pages the kernel will not show ([vvar]) are passed over.
+// number of copies in each. Pages the kernel will not show ([vvar]) are passed over, and so are
+// reservations of terabytes (a sanitizer's shadow), which hold no data of the program's.
 std::vector<std::string> UnlockedCopies(pid_t pid, const std::vector<std::string>& marks) {
+    constexpr std::uintptr_t largest = std::uintptr_t{1} << 32;
+    constexpr std::size_t piece = 1 << 20;
+    std::size_t longestMark = 0;
+    for (const std::string& mark : marks) {
+        longestMark = std::max(longestMark, mark.size());
+    }
     const int memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
     if (memory < 0) {
         ADD_FAILURE() << "cannot open the run's memory: " << std::strerror(errno);
         return {};
     }
     std::vector<std::string> found;
-    std::vector<char> bytes;
+    std::string bytes(piece + longestMark, '\0');
     for (const Mapping& mapping : MappingsOf(pid)) {
-        if (mapping.locked || !mapping.readable) {
-            continue;
-        }
-        bytes.resize(mapping.end - mapping.start);
-        const ssize_t n =
-            ::pread(memory, bytes.data(), bytes.size(), static_cast<off_t>(mapping.start));
-        if (n <= 0) {
+        if (mapping.locked || !mapping.readable || mapping.end - mapping.start > largest) {
             continue;
         }
         int copies = 0;
-        for (const std::string& mark : marks) {
-            for (const char* at = bytes.data(); at + mark.size() <= bytes.data() + n; ++at) {
-                at = static_cast<const char*>(::memmem(
-                    at, static_cast<std::size_t>(bytes.data() + n - at), mark.data(), mark.size()));
-                if (at == nullptr) {
-                    break;
-                }
-                ++copies;
+        // Piece by piece, each read a mark's length further, so that a copy that runs into the
+        // next piece is seen; it is counted in the piece it starts in.
+        for (std::uintptr_t at = mapping.start; at < mapping.end; at += piece) {
+            const std::size_t wanted = std::min<std::uintptr_t>(mapping.end - at, bytes.size());
+            const ssize_t n = ::pread(memory, bytes.data(), wanted, static_cast<off_t>(at));
+            if (n <= 0) {
+                break;
             }
+            copies +=
+                CopiesIn(std::string_view(bytes.data(), static_cast<std::size_t>(n)), piece, marks);
         }
         if (copies > 0) {
             std::ostringstream where;
@@ -290,6 +306,9 @@ std::vector<std::string> UnlockedCopies(pid_t pid, const std::vector<std::string
 // or in the Windows-1252 bytes the cipher takes: every copy is locked, or gone once used.
 // Short and long passwords, on one thread and on several.
 TEST(PrivateMemory, NoUnlockedPageOfARunHoldsItsPassword) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's mlock locks nothing";
+#endif
     if (!testing::IsRoot()) {
         GTEST_SKIP() << "the run keeps its memory from its own user; only root may look into it";
     }
