@@ -1,6 +1,6 @@
 #include "OutputChecks.h"
 
-#include "SameFile.h"
+#include "OutputRules.h"
 #include "VisibleText.h"
 
 #include <sys/stat.h>
@@ -27,11 +27,8 @@ bool NamesTheErrorTerminal(const std::string& path) {
 } // namespace
 
 bool IsItsOwnInput(const CommandLine& line, const PlannedStep& step) {
-    struct stat input {};
-    struct stat output {};
     return !line.inPlace && step.input != "-" && step.output != "-" &&
-           ::stat(step.input.c_str(), &input) == 0 && ::stat(step.output.c_str(), &output) == 0 &&
-           SameFile(input, output);
+           OutputIsTheInput(step.input, step.output);
 }
 
 std::string OwnInputText(const PlannedStep& step) {

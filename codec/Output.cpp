@@ -33,6 +33,13 @@ bool OutputNeedsConsent(const std::string& path) {
     return NeedsConsent(status);
 }
 
+bool OutputIsTheInput(const std::string& input, const std::string& output) {
+    struct stat in {};
+    struct stat out {};
+    return ::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 &&
+           SameFile(in, out);
+}
+
 Output Output::Open(FileSystem& files, const std::string& path, const OutputRules& rules,
                     mode_t newFileMode) {
     return At(files, OutputPlace::Find(files, path), path, rules, newFileMode);

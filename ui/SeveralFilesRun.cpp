@@ -9,12 +9,10 @@
 #include "RandomBytesHint.h"
 #include "RunStopped.h"
 #include "RunSummary.h"
-#include "SameFile.h"
 #include "TreeWalk.h"
 #include "VisibleText.h"
 
 #include <QFileInfo>
-#include <sys/stat.h>
 
 namespace kalvero {
 
@@ -33,15 +31,6 @@ QString Shown(const std::string& path) {
 
 QString Lines(const QStringList& lines) {
     return lines.join(QLatin1Char('\n'));
-}
-
-// Whether the output of `step` is its input, by the files themselves (a second name, a hard
-// link): the file would be its own output.
-bool IsItsOwnInput(const PlannedStep& step) {
-    struct stat input {};
-    struct stat output {};
-    return ::stat(step.input.c_str(), &input) == 0 && ::stat(step.output.c_str(), &output) == 0 &&
-           SameFile(input, output);
 }
 
 } // namespace
@@ -179,7 +168,7 @@ void SeveralFilesRun::CodeFile(const PlannedStep& step, TreeWalk& walk,
         Skipped(Quoted(step.input) + " ist keine gewöhnliche Datei und wird übersprungen.");
         return;
     }
-    if (outputFolder_ && IsItsOwnInput(step)) {
+    if (outputFolder_ && OutputIsTheInput(step.input, step.output)) {
         Failed(Quoted(step.output) + " ist die Eingabe selbst; dafür gibt es „Anstelle der "
                                      "Dateien“.");
         return;

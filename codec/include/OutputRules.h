@@ -47,4 +47,8 @@ struct OutputRules {
 // FIFO are free.
 bool OutputNeedsConsent(const std::string& path);
 
+// Whether `output` names the very file `input` names, by the files themselves (another name, a
+// hard link, links followed): coding it there would replace the input by its own coded form.
+bool OutputIsTheInput(const std::string& input, const std::string& output);
+
 } // namespace kalvero
