@@ -191,11 +191,13 @@ class SeveralFilesWindowTest : public QObject {
         }
         QVERIFY(QFile::link(Path("in/archiv/a.bin"), Path("in/archiv/verweis")));
         QCOMPARE(::mkfifo(Local(Path("in/archiv/rohr")).c_str(), 0600), 0);
+        // Named itself, a FIFO would hold the window in its open until someone writes to it.
+        QCOMPARE(::mkfifo(Local(Path("in/leitung")).c_str(), 0600), 0);
         QVERIFY(QDir(Root()).mkdir("aus"));
         Type(encode);
         QueueFolder("aus");
 
-        QVERIFY(Drop(Command(encode), {"in/brief.txt", "in/archiv"}));
+        QVERIFY(Drop(Command(encode), {"in/brief.txt", "in/leitung", "in/archiv"}));
         QVERIFY(Prompts().Asked().empty()); // nothing asked inside the drop itself
         QTRY_VERIFY(Ended());
 
@@ -206,10 +208,11 @@ class SeveralFilesWindowTest : public QObject {
         }
         QVERIFY(!QFileInfo::exists(Path("aus/archiv/verweis")));
         QVERIFY(!QFileInfo::exists(Path("aus/archiv/rohr")));
-        QCOMPARE(End().text, encode ? QString("4 Dateien verschlüsselt, 2 übersprungen.")
-                                    : QString("4 Dateien entschlüsselt, 2 übersprungen."));
-        for (const char* name :
-             {"in/brief.txt", "in/archiv/unter/b.bin", "in/archiv/verweis", "in/archiv/rohr"}) {
+        QVERIFY(!QFileInfo::exists(Path("aus/leitung")));
+        QCOMPARE(End().text, encode ? QString("4 Dateien verschlüsselt, 3 übersprungen.")
+                                    : QString("4 Dateien entschlüsselt, 3 übersprungen."));
+        for (const char* name : {"in/brief.txt", "in/archiv/unter/b.bin", "in/archiv/verweis",
+                                 "in/archiv/rohr", "in/leitung"}) {
             QVERIFY2(End().detail.contains(Path(name)), qPrintable(End().detail));
         }
         QVERIFY(End().detail.contains("Übersprungen:"));
