@@ -1,6 +1,7 @@
 #include "ProgressLine.h"
 
 #include "BlockFileCodec.h"
+#include "SignalsHeld.h"
 #include "Terminal.h"
 #include "Utf8.h"
 #include "VisibleText.h"
@@ -213,6 +214,8 @@ void ProgressLine::DrawWhenDue(const ProgressState& frame) {
     const Clock::time_point due = start_ + std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<double>(firstFrameAfter));
     try {
+        // Started with every signal held: the clean-up runs on the run's own thread.
+        const SignalsHeld held;
         waiting_ = std::jthread([this, frame, due](const std::stop_token& stop) {
             std::unique_lock lock(drawing_);
             wake_.wait_until(lock, stop, due, [] { return false; });

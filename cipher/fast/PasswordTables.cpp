@@ -2,6 +2,7 @@
 
 #include "ComposedPasswordSwirl.h"
 #include "SecretMemory.h"
+#include "SignalsHeld.h"
 #include "SwirlPass.h"
 #include "TableSwirlPass.h"
 
@@ -53,11 +54,17 @@ SecretVector<Index> Compose(std::span<const std::uint8_t> password, std::size_t 
     }
     std::vector<std::future<SecretVector<Index>>> composed;
     const std::size_t partLength = (password.size() + parts - 1) / parts;
-    for (std::size_t first = 0; first < password.size(); first += partLength) {
-        const auto part = password.subspan(first, std::min(partLength, password.size() - first));
-        composed.push_back(std::async(std::launch::async, [part, length] {
-            return ComposeFromIdentity<Index>(part, length);
-        }));
+    {
+        // The helpers start with every signal held: a signal is handled on a thread the front
+        // end chose, never on one of these.
+        const SignalsHeld held;
+        for (std::size_t first = 0; first < password.size(); first += partLength) {
+            const auto part =
+                password.subspan(first, std::min(partLength, password.size() - first));
+            composed.push_back(std::async(std::launch::async, [part, length] {
+                return ComposeFromIdentity<Index>(part, length);
+            }));
+        }
     }
     SecretVector<Index> table = composed.front().get();
     SecretVector<Index> next(length);
