@@ -1,10 +1,13 @@
 #include "RandomBytesHint.h"
 
+#include "BlockCoder.h"
 #include "BlockCoding.h"
 #include "ByteEntropy.h"
+#include "DefaultPassword.h"
 #include "FileDescriptor.h"
 #include "SecretMemory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #ifdef KALVERO_FILE_TYPES
@@ -83,23 +86,25 @@ bool LooksLikeRandomBytes(std::span<const std::uint8_t> start) {
     return type.empty() || type == "application/octet-stream" || guessedProgram;
 }
 
-bool FileLooksLikeRandomBytes(const std::string& path) {
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
-    }
-    // The decoded file's own text: wiped like the run's buffers when judged.
-    std::vector<std::uint8_t> start(BlockSize);
-    const WipedAtExit wiped(start);
+namespace {
+
+// Up to a block of `descriptor`, from its start with `keepOffset`, else from where it stands
+// (pread: the offset of the descriptor stays); (pread: the offset of the descriptor stays); nullopt
+// on a read error.
+std::optional<ByteString> FirstBlock(int descriptor, bool keepOffset) {
+    ByteString start(BlockSize);
     std::size_t filled = 0;
     while (filled < start.size()) {
-        const ssize_t got = read(file.Get(), start.data() + filled, start.size() - filled);
+        const ssize_t got = keepOffset
+                                ? pread(descriptor, start.data() + filled, start.size() - filled,
+                                        static_cast<off_t>(filled))
+                                : read(descriptor, start.data() + filled, start.size() - filled);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            return false;
+            Wipe(start);
+            return std::nullopt;
         }
         if (got == 0) {
             break;
@@ -107,7 +112,49 @@ bool FileLooksLikeRandomBytes(const std::string& path) {
         filled += static_cast<std::size_t>(got);
     }
     start.resize(filled);
-    return LooksLikeRandomBytes(start);
+    return start;
+}
+
+} // namespace
+
+bool FileLooksLikeRandomBytes(const std::string& path) {
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    // The decoded file's own text: wiped like the run's buffers when judged.
+    std::optional<ByteString> start = FirstBlock(file.Get(), false);
+    if (!start) {
+        return false;
+    }
+    const WipedAtExit wiped(*start);
+    return LooksLikeRandomBytes(*start);
+}
+
+std::optional<ByteString> CodedStart(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    return FirstBlock(descriptor, true);
+}
+
+bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
+                                      const ByteString& password) {
+    if (codedStart.empty()) {
+        return false;
+    }
+    const auto block = codedStart.first(std::min<std::size_t>(codedStart.size(), BlockSize));
+    ByteString decoded(block.size());
+    const WipedAtExit wiped(decoded);
+    BlockCoder coder(password.empty() ? DefaultPassword() : password);
+    coder.Decode(1, block, decoded);
+    return LooksLikeRandomBytes(decoded);
 }
 
 } // namespace kalvero

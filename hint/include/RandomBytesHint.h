@@ -2,7 +2,10 @@
 // coded format cannot tell a wrong password, so this is only a hint for the user's eyes.
 #pragma once
 
+#include "ByteString.h"
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,5 +20,15 @@ bool LooksLikeRandomBytes(std::span<const std::uint8_t> start);
 // The same for the first block of the file at `path`; false when it cannot be read or is no
 // regular file (a device, a FIFO, standard output).
 bool FileLooksLikeRandomBytes(const std::string& path);
+
+// The first block of the coded file open on `descriptor`, read from its start without moving
+// the descriptor's offset (the run reads on from where it is); nullopt when it is no regular
+// file or cannot be read, with errno set.
+std::optional<ByteString> CodedStart(int descriptor);
+// Whether `codedStart`, a coded file's first block, decoded under `password` in memory (an
+// empty one replaced by the default password) looks like random bytes: the sign of a wrong
+// password, or of a file that was random bytes before it was coded. Nothing is written.
+bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
+                                      const ByteString& password);
 
 } // namespace kalvero

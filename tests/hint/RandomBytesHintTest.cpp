@@ -1,9 +1,15 @@
-// The random-bytes hint: entropy figures, the judgement on typical file starts, and files.
+// The random-bytes hint: entropy figures, the judgement on typical file starts, files, and the
+// decoded start of a coded file.
 #include "RandomBytesHint.h"
 
+#include "BlockCoder.h"
+#include "BlockCoding.h"
 #include "ByteEntropy.h"
+#include "DefaultPassword.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -126,5 +132,73 @@ TEST(FileLooksLikeRandomBytes, ReadsTheFirstBlockOfARegularFileOnly) {
     EXPECT_FALSE(FileLooksLikeRandomBytes(fifo));
     for (const std::string& path : {random, text, fifo}) {
         std::remove(path.c_str());
+    }
+}
+
+namespace {
+
+Bytes Coded(const Bytes& plain, const std::string& password) {
+    BlockCoder coder(ByteString(password.begin(), password.end()));
+    Bytes coded(plain.size());
+    coder.Encode(1, std::span(plain).first(std::min<std::size_t>(plain.size(), BlockSize)),
+                 std::span(coded).first(std::min<std::size_t>(plain.size(), BlockSize)));
+    return coded;
+}
+
+ByteString Password(const char* text) {
+    return ByteString(text, text + std::char_traits<char>::length(text));
+}
+
+} // namespace
+
+TEST(DecodedStartLooksLikeRandomBytes, TellsAWrongPasswordByTheDecodedStart) {
+    const ByteString defaultPassword = DefaultPassword();
+    struct Case {
+        const char* name;
+        Bytes coded;
+        const char* password;
+        bool random;
+    };
+    const std::vector<Case> cases = {
+        {"text, the right password", Coded(Text(10111), "geheim"), "geheim", false},
+        {"text, one letter off", Coded(Text(10111), "geheim"), "geheIm", true},
+        {"text, a password one letter longer", Coded(Text(10111), "geheim"), "geheimx", true},
+        {"short text, a wrong password", Coded(Text(200), "geheim"), "falsch", true},
+        {"too short to judge", Coded(Text(20), "geheim"), "falsch", false},
+        {"random bytes before coding", Coded(RandomBytes(10111), "geheim"), "geheim", true},
+        {"an empty password is the default one",
+         Coded(Text(10111), std::string(defaultPassword.begin(), defaultPassword.end())), "",
+         false},
+        {"nothing at all", Bytes{}, "geheim", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodedStartLooksLikeRandomBytes(c.coded, Password(c.password)), c.random)
+            << c.name;
+    }
+}
+
+TEST(CodedStart, ReadsTheFirstBlockAndLeavesTheOffsetWhereItWas) {
+    const std::string path = TemporaryPath("coded");
+    const Bytes bytes = RandomBytes(3 * 10111);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const int file = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(lseek(file, 5000, SEEK_SET), 5000);
+    const std::optional<ByteString> start = CodedStart(file);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(*start, ByteString(bytes.begin(), bytes.begin() + BlockSize));
+    EXPECT_EQ(lseek(file, 0, SEEK_CUR), 5000);
+    close(file);
+
+    const std::string fifo = TemporaryPath("coded-fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int pipe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    EXPECT_FALSE(CodedStart(pipe));
+    close(pipe);
+    for (const std::string& name : {path, fifo}) {
+        std::remove(name.c_str());
     }
 }
