@@ -21,6 +21,7 @@ enum : int {
     inPlaceOption,
     newPasswordFileOption,
     newPasswordDescriptorOption,
+    evenIfRandomOption,
 };
 
 // ':' first: a missing value returns ':'. Before it, '+': stop at the first word that is no
@@ -42,6 +43,7 @@ constexpr option longOptions[] = {
     {"new-password-file", required_argument, nullptr, newPasswordFileOption},
     {"new-password-fd", required_argument, nullptr, newPasswordDescriptorOption},
     {"threads", required_argument, nullptr, threadsOption},
+    {"even-if-random", no_argument, nullptr, evenIfRandomOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -123,6 +125,9 @@ void ParseCommand(CommandLine& line, const std::string& command) {
     }
     if (!line.rekey && (line.newPasswordFile || line.newPasswordDescriptor)) {
         throw UsageError("--new-password-file und --new-password-fd gibt es nur für rekey.");
+    }
+    if (!line.rekey && line.evenIfRandom) {
+        throw UsageError("--even-if-random gibt es nur für rekey.");
     }
     if (line.newPasswordFile && line.newPasswordDescriptor) {
         throw UsageError("--new-password-file und --new-password-fd schließen einander aus.");
@@ -249,6 +254,9 @@ OptionPass TakeOptions(CommandLine& line, std::span<const std::string> arguments
         case threadsOption:
             line.threads = ParseThreads(optarg);
             break;
+        case evenIfRandomOption:
+            line.evenIfRandom = true;
+            break;
         case ':':
             throw UsageError("Der Option " + OptionName(optopt, spelled) + " fehlt ihr Wert.");
         default:
@@ -305,7 +313,10 @@ DATEI durch ihre codierte Fassung ersetzt; ein Fehler bei einer Datei hält die
 übrigen nicht auf.
 rekey: Passwort wechseln. Jede DATEI wird unter dem alten Passwort entschlüsselt
 und sofort unter dem neuen verschlüsselt, Block für Block im Speicher, und wie mit
---in-place ersetzt; der Klartext kommt nie auf den Datenträger.
+--in-place ersetzt; der Klartext kommt nie auf den Datenträger. Sieht der Anfang
+einer DATEI entschlüsselt nach Zufallsbytes aus, war das alte Passwort wohl
+falsch: sie bleibt dann unverändert und zählt als gescheitert (außer mit
+--even-if-random).
 
 Was das Verfahren schützt: Es stammt von 1998, hat keine Prüfsumme und bemerkt ein
 falsches Passwort nicht. Wer von zwei gleich langen Dateien unter demselben Passwort
@@ -324,6 +335,9 @@ Optionen:
   --new-password-file DATEI
                          bei rekey das neue Passwort, wie bei --password-file
   --new-password-fd N    ebenso, gelesen aus dem offenen Dateideskriptor N
+  --even-if-random       bei rekey auch eine DATEI umschlüsseln, deren Anfang
+                         entschlüsselt nach Zufallsbytes aussieht (eine Datei, die
+                         schon vor dem Verschlüsseln zufällig war)
   -o, --output-folder ORDNER
                          jede EINGABE nach ORDNER codieren (der Ordner muss bestehen)
   --in-place             jede DATEI durch ihre codierte Fassung ersetzen

@@ -40,6 +40,21 @@ unsigned UsefulThreads(unsigned threads, std::int64_t fileSize) {
     return static_cast<unsigned>(std::min<std::uint64_t>(count, blocks));
 }
 
+// rekey under a mistyped old password would decode each block to random bytes and replace the
+// file with those coded anew: its text would be gone. Judged on the first block in memory,
+// before the output exists. An input not opened yet is no regular file and cannot be read
+// twice.
+bool LooksLikeAWrongOldPassword(const FileRun& run, std::span<const std::uint8_t> password) {
+    if (run.newPassword == nullptr || !run.refuseRandomStart || !run.inputFile.IsOpen()) {
+        return false;
+    }
+    const std::optional<ByteString> start = CodedStart(run.inputFile.Get());
+    if (!start) {
+        throw FileError(FileOperation::Read, run.input, errno);
+    }
+    return DecodedStartLooksLikeRandomBytes(*start, password);
+}
+
 void OpenInput(FileRun& run, BlockFileCodec& codec) {
     if (run.inputFile.IsOpen()) {
         codec.AdoptInput(run.inputFile.Release(), run.input);
@@ -109,6 +124,12 @@ int CodeFile(FileRun& run, std::span<const std::uint8_t> password, ProgressLine&
              SignalCleanup& cleanup) {
     BlockFileCodec codec;
     try {
+        if (LooksLikeAWrongOldPassword(run, password)) {
+            progress.Clear();
+            return Fail(ExitFileError, Quoted(run.input) + " sieht nach dem falschen alten "
+                                                           "Passwort aus; die Datei bleibt "
+                                                           "unverändert.");
+        }
         OpenInput(run, codec);
         OpenOutput(run, codec, cleanup);
         // A new file of our own is flushed to the disk before it is kept.

@@ -30,11 +30,14 @@ struct FileRun {
     std::string outputName;    // -1: the output is found by its name, links followed
     // rekey: each block decoded under the run's password is encoded under this one.
     const LockedBytes* newPassword = nullptr;
+    // rekey: a file whose start decodes to random-looking bytes is left as it is.
+    bool refuseRandomStart = true;
 };
 
-// Codes `run` under `password`, or says why not: ExitDone, ExitFileError, or ExitUsage for a
-// terminal as the output. A hidden name the new file has is registered with `cleanup` while it
-// stands. Throws ReaderGone when standard output's reader has gone away.
+// Codes `run` under `password`, or says why not: ExitDone, ExitFileError (also a rekey refused
+// before anything is written, its file untouched), or ExitUsage for a terminal as the output. A
+// hidden name the new file has is registered with `cleanup` while it stands. Throws ReaderGone
+// when standard output's reader has gone away.
 int CodeFile(FileRun& run, std::span<const std::uint8_t> password, ProgressLine& progress,
              SignalCleanup& cleanup);
 

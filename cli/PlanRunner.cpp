@@ -65,6 +65,7 @@ FileRun RunOf(const CommandLine& line, const PlannedStep& step, Overwrite overwr
     run.quiet = line.quiet;
     run.severalFiles = severalFiles;
     run.newPassword = passwords.NewPassword();
+    run.refuseRandomStart = !line.evenIfRandom;
     return run;
 }
 

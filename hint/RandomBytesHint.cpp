@@ -5,11 +5,13 @@
 #include "ByteEntropy.h"
 #include "DefaultPassword.h"
 #include "FileDescriptor.h"
+#include "PasswordTables.h"
 #include "SecretMemory.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #ifdef KALVERO_FILE_TYPES
 #include <magic.h>
 #endif
@@ -145,14 +147,19 @@ std::optional<ByteString> CodedStart(int descriptor) {
 }
 
 bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
-                                      const ByteString& password) {
+                                      std::span<const std::uint8_t> password) {
     if (codedStart.empty()) {
         return false;
     }
     const auto block = codedStart.first(std::min<std::size_t>(codedStart.size(), BlockSize));
     ByteString decoded(block.size());
     const WipedAtExit wiped(decoded);
-    BlockCoder coder(password.empty() ? DefaultPassword() : password);
+    ByteString fallback = password.empty() ? DefaultPassword() : ByteString();
+    const WipedAtExit wipedFallback(fallback);
+    // The tables hold their copy of the password in locked pages.
+    BlockCoder coder(std::make_shared<const PasswordTables>(
+        password.empty() ? std::span<const std::uint8_t>(fallback) : password,
+        std::span<const std::size_t>{}));
     coder.Decode(1, block, decoded);
     return LooksLikeRandomBytes(decoded);
 }

@@ -30,6 +30,9 @@ struct CommandLine {
     bool rekey = false;
     std::optional<std::string> newPasswordFile;
     std::optional<int> newPasswordDescriptor;
+    // rekey: a file whose start decodes to what looks like random bytes is rekeyed too, instead
+    // of being left as the sign of a wrong old password.
+    bool evenIfRandom = false;
     std::optional<unsigned> threads; // none: DefaultThreads, at most ten
     // The two-name form.
     std::string input;  // "-" is standard input

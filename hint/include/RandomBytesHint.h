@@ -29,6 +29,6 @@ std::optional<ByteString> CodedStart(int descriptor);
 // empty one replaced by the default password) looks like random bytes: the sign of a wrong
 // password, or of a file that was random bytes before it was coded. Nothing is written.
 bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
-                                      const ByteString& password);
+                                      std::span<const std::uint8_t> password);
 
 } // namespace kalvero
