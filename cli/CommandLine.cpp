@@ -22,6 +22,7 @@ enum : int {
     newPasswordFileOption,
     newPasswordDescriptorOption,
     evenIfRandomOption,
+    candidatesOption,
 };
 
 // ':' first: a missing value returns ':'. Before it, '+': stop at the first word that is no
@@ -44,6 +45,7 @@ constexpr option longOptions[] = {
     {"new-password-fd", required_argument, nullptr, newPasswordDescriptorOption},
     {"threads", required_argument, nullptr, threadsOption},
     {"even-if-random", no_argument, nullptr, evenIfRandomOption},
+    {"candidates", required_argument, nullptr, candidatesOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -112,6 +114,17 @@ void ParseCommand(CommandLine& line, const std::string& command) {
         line.direction = Direction::Encode;
     } else if (command == "decode") {
         line.direction = Direction::Decode;
+    } else if (command == "check") {
+        line.check = true;
+        line.direction = Direction::Decode;
+        if (line.outputFolder || line.inPlace || line.recursive || line.force) {
+            throw UsageError("check schreibt nichts; -o, --in-place, -r und -f gibt es dafür "
+                             "nicht.");
+        }
+        if (line.candidates && (line.passwordFile || line.passwordDescriptor)) {
+            throw UsageError("--candidates probiert jede Zeile als Passwort; --password-file "
+                             "und --password-fd gibt es daneben nicht.");
+        }
     } else if (command == "rekey") {
         // Always in place: the plain text is never written anywhere.
         line.rekey = true;
@@ -121,7 +134,10 @@ void ParseCommand(CommandLine& line, const std::string& command) {
         line.inPlace = true;
     } else {
         throw UsageError("Unbekannter Befehl " + Quoted(command) +
-                         ": erwartet wird „encode“, „decode“ oder „rekey“.");
+                         ": erwartet wird „encode“, „decode“, „rekey“ oder „check“.");
+    }
+    if (!line.check && line.candidates) {
+        throw UsageError("--candidates gibt es nur für check.");
     }
     if (!line.rekey && (line.newPasswordFile || line.newPasswordDescriptor)) {
         throw UsageError("--new-password-file und --new-password-fd gibt es nur für rekey.");
@@ -141,6 +157,18 @@ void ParseCommand(CommandLine& line, const std::string& command) {
 void CheckFileNames(CommandLine& line, std::vector<std::string> names) {
     if (line.outputFolder && line.inPlace) {
         throw UsageError("-o und --in-place schließen einander aus.");
+    }
+    if (line.check) {
+        if (names.empty()) {
+            throw UsageError("Es fehlen die Dateien für check.");
+        }
+        for (const std::string& name : names) {
+            if (name == "-" || name.empty()) {
+                throw UsageError(Quoted(name) + " geht nicht mit check: es prüft nur Dateien.");
+            }
+        }
+        line.inputs = std::move(names);
+        return;
     }
     if (line.recursive && !line.CodesSeveralFiles()) {
         throw UsageError("-r verlangt -o ORDNER oder --in-place.");
@@ -257,6 +285,9 @@ OptionPass TakeOptions(CommandLine& line, std::span<const std::string> arguments
         case evenIfRandomOption:
             line.evenIfRandom = true;
             break;
+        case candidatesOption:
+            line.candidates = optarg;
+            break;
         case ':':
             throw UsageError("Der Option " + OptionName(optopt, spelled) + " fehlt ihr Wert.");
         default:
@@ -278,7 +309,7 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
         return line;
     }
     if (before.words.empty()) {
-        throw UsageError("Es fehlt der Befehl: „encode“, „decode“ oder „rekey“.");
+        throw UsageError("Es fehlt der Befehl: „encode“, „decode“, „rekey“ oder „check“.");
     }
     std::vector<std::string> names;
     if (before.ended) {
@@ -302,6 +333,7 @@ std::string HelpText() {
        kalvero-cli encode|decode [OPTIONEN] -o ORDNER EINGABE...
        kalvero-cli encode|decode [OPTIONEN] --in-place DATEI...
        kalvero-cli rekey [OPTIONEN] DATEI...
+       kalvero-cli check [OPTIONEN] DATEI...
 
 Verschlüsselt (encode) oder entschlüsselt (decode) die Datei EINGABE unter einem
 Passwort und schreibt das Ergebnis nach AUSGABE. Die Ausgabe ist genau so lang wie
@@ -317,6 +349,12 @@ und sofort unter dem neuen verschlüsselt, Block für Block im Speicher, und wie
 einer DATEI entschlüsselt nach Zufallsbytes aus, war das alte Passwort wohl
 falsch: sie bleibt dann unverändert und zählt als gescheitert (außer mit
 --even-if-random).
+check: prüfen, ob ein Passwort passt. Der Anfang jeder DATEI wird im Speicher
+entschlüsselt, nichts wird geschrieben; auf der Standardausgabe steht je DATEI, ob
+das Ergebnis nach einer echten Datei (ein bekannter Dateityp oder Text) oder nach
+Zufallsbytes aussieht (ein falsches Passwort oder eine Datei, die schon vorher
+zufällig war). Mit --candidates LISTE wird jede Zeile der LISTE als Passwort
+probiert; genannt wird die Nummer jeder passenden Zeile, nie das Passwort.
 
 Was das Verfahren schützt: Es stammt von 1998, hat keine Prüfsumme und bemerkt ein
 falsches Passwort nicht. Wer von zwei gleich langen Dateien unter demselben Passwort
@@ -335,6 +373,7 @@ Optionen:
   --new-password-file DATEI
                          bei rekey das neue Passwort, wie bei --password-file
   --new-password-fd N    ebenso, gelesen aus dem offenen Dateideskriptor N
+  --candidates LISTE     bei check jede Zeile der Datei LISTE als Passwort probieren
   --even-if-random       bei rekey auch eine DATEI umschlüsseln, deren Anfang
                          entschlüsselt nach Zufallsbytes aussieht (eine Datei, die
                          schon vor dem Verschlüsseln zufällig war)
@@ -361,7 +400,9 @@ eine beschädigte alte.
 
 Rückgabewert: 0 fertig; 1 Dateifehler, unvollständige oder nicht überschriebene
 Ausgabe (bei mehreren Dateien: bei mindestens einer; die übrigen werden trotzdem
-codiert); 2 falscher Aufruf oder abgelehntes Passwort.
+codiert), bei check auch eine DATEI, die nicht nach einer echten Datei aussieht
+(mit --candidates: zu der keine Zeile passt); 2 falscher Aufruf oder abgelehntes
+Passwort.
 
 Ausführliche Anleitung: man kalvero-cli
 )";

@@ -5,6 +5,7 @@
 #include "FileError.h"
 #include "FilePlan.h"
 #include "Messages.h"
+#include "PasswordCheck.h"
 #include "PlanRunner.h"
 #include "ProgramVersion.h"
 
@@ -82,6 +83,9 @@ int RunKalveroCli(std::span<const std::string> arguments) {
                 Say(text);
             }
         };
+        if (line.check) {
+            return RunCheck(line);
+        }
         return RunPlan(line, PlanFiles(line, remark));
     } catch (const ReaderGone&) {
         return EndByBrokenPipe();

@@ -23,7 +23,6 @@ namespace kalvero {
 
 namespace {
 
-constexpr std::size_t ShortestJudged = 32;
 // Random bytes lie within a few hundredths of a bit of their mean from a few hundred bytes on,
 // and within about a tenth below that; text and code lie bits below.
 constexpr double EntropyMargin = 0.5;
@@ -58,21 +57,33 @@ class MagicCookie {
     magic_t cookie_;
 };
 
-// The MIME type the file-type library gives `bytes`; empty when it cannot say.
-std::string KnownType(std::span<const std::uint8_t> bytes) {
-    return MagicCookie().Type(bytes);
-}
 #else
 // Built without the file-type library (a build for another processor): the entropy alone
 // judges.
-std::string KnownType(std::span<const std::uint8_t>) {
-    return {};
-}
+class MagicCookie {
+  public:
+    std::string Type(std::span<const std::uint8_t>) const { return {}; }
+};
 #endif
 
 } // namespace
 
-bool LooksLikeRandomBytes(std::span<const std::uint8_t> start) {
+// Loaded when a start first needs it: most starts are told by their entropy alone.
+struct RandomBytesJudge::FileTypes {
+    MagicCookie cookie;
+};
+
+RandomBytesJudge::RandomBytesJudge() = default;
+RandomBytesJudge::~RandomBytesJudge() = default;
+
+std::string RandomBytesJudge::KnownType(std::span<const std::uint8_t> bytes) const {
+    if (!types_) {
+        types_ = std::make_unique<FileTypes>();
+    }
+    return types_->cookie.Type(bytes);
+}
+
+bool RandomBytesJudge::LooksLikeRandomBytes(std::span<const std::uint8_t> start) const {
     if (start.size() < ShortestJudged) {
         return false;
     }
@@ -134,6 +145,15 @@ bool FileLooksLikeRandomBytes(const std::string& path) {
     return LooksLikeRandomBytes(*start);
 }
 
+bool LooksLikeRandomBytes(std::span<const std::uint8_t> start) {
+    return RandomBytesJudge().LooksLikeRandomBytes(start);
+}
+
+bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
+                                      std::span<const std::uint8_t> password) {
+    return RandomBytesJudge().DecodedStartLooksLikeRandomBytes(codedStart, password);
+}
+
 std::optional<ByteString> CodedStart(int descriptor) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0) {
@@ -146,8 +166,8 @@ std::optional<ByteString> CodedStart(int descriptor) {
     return FirstBlock(descriptor, true);
 }
 
-bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
-                                      std::span<const std::uint8_t> password) {
+bool RandomBytesJudge::DecodedStartLooksLikeRandomBytes(
+    std::span<const std::uint8_t> codedStart, std::span<const std::uint8_t> password) const {
     if (codedStart.empty()) {
         return false;
     }

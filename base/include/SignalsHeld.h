@@ -14,7 +14,9 @@ class SignalsHeld {
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
   private:
+#ifndef __EMSCRIPTEN__ // WebAssembly has no signals to hold
     sigset_t previous_;
+#endif
 };
 
 } // namespace kalvero

@@ -33,6 +33,10 @@ struct CommandLine {
     // rekey: a file whose start decodes to what looks like random bytes is rekeyed too, instead
     // of being left as the sign of a wrong old password.
     bool evenIfRandom = false;
+    // check: each file's start decoded in memory and judged, nothing written; under the
+    // password, or under each line of `candidates` in turn. `direction` is then Decode.
+    bool check = false;
+    std::optional<std::string> candidates;
     std::optional<unsigned> threads; // none: DefaultThreads, at most ten
     // The two-name form.
     std::string input;  // "-" is standard input
@@ -55,6 +59,7 @@ inline constexpr const char* UsageLine =
     "Aufruf: kalvero-cli encode|decode [OPTIONEN] EINGABE AUSGABE\n"
     "       kalvero-cli encode|decode [OPTIONEN] -o ORDNER EINGABE... | --in-place DATEI...\n"
     "       kalvero-cli rekey [OPTIONEN] DATEI...\n"
+    "       kalvero-cli check [OPTIONEN] DATEI...\n"
     "(mehr mit --help)";
 
 // The German --help text, ending with where the manual is.

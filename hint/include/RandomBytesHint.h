@@ -4,18 +4,23 @@
 
 #include "ByteString.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 namespace kalvero {
 
+// Starts shorter than this are too short to tell from random bytes.
+inline constexpr std::size_t ShortestJudged = 32;
+
 inline constexpr const char* RandomBytesQuestion =
     "Das Ergebnis sieht nach Zufallsbytes aus – war das Passwort richtig?";
 
 // True when `start` has the entropy of random bytes and the file-type library knows no type for
-// it. Starts shorter than 32 bytes are never judged random: too short to tell.
+// it. Starts shorter than ShortestJudged are never judged random.
 bool LooksLikeRandomBytes(std::span<const std::uint8_t> start);
 // The same for the first block of the file at `path`; false when it cannot be read or is no
 // regular file (a device, a FIFO, standard output).
@@ -30,5 +35,26 @@ std::optional<ByteString> CodedStart(int descriptor);
 // password, or of a file that was random bytes before it was coded. Nothing is written.
 bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
                                       std::span<const std::uint8_t> password);
+
+// The two judgements for many starts on one thread, the file-type library loaded once for all
+// of them (loading it costs more than a judgement). One per thread.
+class RandomBytesJudge {
+  public:
+    RandomBytesJudge();
+    ~RandomBytesJudge();
+    RandomBytesJudge(const RandomBytesJudge&) = delete;
+    RandomBytesJudge& operator=(const RandomBytesJudge&) = delete;
+
+    bool LooksLikeRandomBytes(std::span<const std::uint8_t> start) const;
+    bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
+                                          std::span<const std::uint8_t> password) const;
+
+  private:
+    // The MIME type the file-type library gives `bytes`; empty when it cannot say.
+    std::string KnownType(std::span<const std::uint8_t> bytes) const;
+
+    struct FileTypes;
+    mutable std::unique_ptr<FileTypes> types_;
+};
 
 } // namespace kalvero

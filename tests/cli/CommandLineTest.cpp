@@ -146,6 +146,18 @@ TEST(ParseCommandLine, RekeyTakesFilesInPlaceAndTwoPasswordSources) {
     EXPECT_EQ(line.inputs, (std::vector<std::string>{"a", "ordner"}));
     EXPECT_EQ(Parse({"rekey", "--new-password-file=neu", "a"}).newPasswordFile, "neu");
     EXPECT_FALSE(Parse({"encode", "--in-place", "a"}).rekey);
+    EXPECT_TRUE(Parse({"rekey", "--even-if-random", "a"}).evenIfRandom);
+}
+
+// check decodes and writes nothing: files, a password source or a list of candidates.
+TEST(ParseCommandLine, CheckTakesFilesAndAPasswordOrCandidates) {
+    const CommandLine line = Parse({"check", "a", "--candidates", "liste", "b"});
+    EXPECT_TRUE(line.check);
+    EXPECT_EQ(line.direction, Direction::Decode);
+    EXPECT_FALSE(line.CodesSeveralFiles());
+    EXPECT_EQ(line.candidates, "liste");
+    EXPECT_EQ(line.inputs, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Parse({"check", "--password-fd", "4", "a"}).passwordDescriptor, 4);
 }
 
 // Each malformed line is refused with a German message that names what is wrong.
@@ -206,6 +218,14 @@ TEST(ParseCommandLine, RefusesMalformedLinesSayingWhy) {
          "kämen beide aus Dateideskriptor 4"},
         {{"rekey", "--new-password-fd", "x", "a"}, "--new-password-fd erwartet"},
         {{"rekey", "--new", "p", "a"}, "in Frage kommen --new-password-file, --new-password-fd."},
+        {{"encode", "--even-if-random", "a", "b"}, "--even-if-random gibt es nur für rekey."},
+        {{"check"}, "Es fehlen die Dateien für check."},
+        {{"check", "-o", "ziel", "a"}, "check schreibt nichts"},
+        {{"check", "-f", "a"}, "check schreibt nichts"},
+        {{"check", "a", "-"}, "„-“ geht nicht mit check"},
+        {{"check", "--candidates", "l", "--password-file", "p", "a"}, "gibt es daneben nicht"},
+        {{"decode", "--candidates", "l", "a", "b"}, "--candidates gibt es nur für check."},
+        {{"check", "--new-password-file", "p", "a"}, "gibt es nur für rekey"},
     };
     for (const auto& c : cases) {
         try {

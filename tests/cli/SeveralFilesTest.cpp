@@ -450,8 +450,9 @@ TEST_F(SeveralFilesTest, RekeyCodesEachFileFromTheOldPasswordToTheNew) {
     ASSERT_EQ(RunCli(Args("encode", {"-q", "-r", "--in-place", in})).exitCode, 0);
     const auto treeBefore = Tree(in);
 
-    const auto rekeyed =
-        RunCli(Args("rekey", {"--new-password-file", newPassword, in + "/a", "-r", in + "/sub"}));
+    // The files are random patterns, which rekey alone takes for the sign of a wrong old password.
+    const auto rekeyed = RunCli(Args("rekey", {"--even-if-random", "--new-password-file",
+                                               newPassword, in + "/a", "-r", in + "/sub"}));
     ASSERT_EQ(rekeyed.exitCode, 0) << rekeyed.err;
     EXPECT_EQ(rekeyed.err, "kalvero-cli: 3 Dateien umgeschlüsselt.\n");
     for (const std::string& file : files) {
@@ -460,14 +461,16 @@ TEST_F(SeveralFilesTest, RekeyCodesEachFileFromTheOldPasswordToTheNew) {
     EXPECT_EQ(Tree(in), treeBefore);
 
     // Back on the terminal: a new password typed differently the second time changes nothing.
-    const auto mismatch = RunOnTerminal({"rekey", in + "/a"}, {{"Altes Passwort: ", "neu\n"},
-                                                               {"Neues Passwort: ", "geheim\n"},
-                                                               {"wiederholen: ", "anders\n"}});
+    const auto mismatch =
+        RunOnTerminal({"rekey", "--even-if-random", in + "/a"}, {{"Altes Passwort: ", "neu\n"},
+                                                                 {"Neues Passwort: ", "geheim\n"},
+                                                                 {"wiederholen: ", "anders\n"}});
     EXPECT_EQ(mismatch.exitCode, 2) << mismatch.screen;
     EXPECT_EQ(ReadBytes(in + "/a"), expected[in + "/a"]);
-    const auto typed = RunOnTerminal({"rekey", in + "/a"}, {{"Altes Passwort: ", "neu\n"},
-                                                            {"Neues Passwort: ", "geheim\n"},
-                                                            {"wiederholen: ", "geheim\n"}});
+    const auto typed =
+        RunOnTerminal({"rekey", "--even-if-random", in + "/a"}, {{"Altes Passwort: ", "neu\n"},
+                                                                 {"Neues Passwort: ", "geheim\n"},
+                                                                 {"wiederholen: ", "geheim\n"}});
     ASSERT_EQ(typed.exitCode, 0) << typed.screen;
     EXPECT_EQ(typed.screen.find("Altes Passwort: "), typed.screen.rfind("Altes Passwort: "));
     EXPECT_NE(typed.screen.find("Neues Passwort wiederholen: "), std::string::npos);

@@ -34,10 +34,14 @@ all_options_bash='-- --force --help --in-place --output-folder= --password-fd= -
     --quiet --recursive --threads= --version -V -f -h -o -q -r'
 all_options_zsh='--force --help --in-place --output-folder --password-fd --password-file --quiet
     --recursive --threads --version -V -f -h -o -q -r'
-rekey_options_bash='-- --help --new-password-fd= --new-password-file= --password-fd=
-    --password-file= --quiet --recursive --threads= --version -V -h -q -r'
-rekey_options_zsh='--help --new-password-fd --new-password-file --password-fd --password-file
-    --quiet --recursive --threads --version -V -h -q -r'
+rekey_options_bash='-- --even-if-random --help --new-password-fd= --new-password-file=
+    --password-fd= --password-file= --quiet --recursive --threads= --version -V -h -q -r'
+rekey_options_zsh='--even-if-random --help --new-password-fd --new-password-file --password-fd
+    --password-file --quiet --recursive --threads --version -V -h -q -r'
+check_options_bash='-- --candidates= --help --password-fd= --password-file= --quiet --threads=
+    --version -V -h -q'
+check_options_zsh='--candidates --help --password-fd --password-file --quiet --threads
+    --version -V -h -q'
 
 failures=0
 # The bash completion runs inside the user's shell: shellcheck is to find nothing in it.
@@ -69,7 +73,7 @@ expect() {
 }
 
 #      shell line                                      expected matches
-expect bash 'kalvero-cli '                             'decode encode rekey'
+expect bash 'kalvero-cli '                             'check decode encode rekey'
 expect bash 'kalvero-cli d'                            'decode'
 expect bash 'kalvero-cli encode -'                     "$all_options_bash"
 expect bash 'kalvero-cli encode --pass'                '--password-fd= --password-file='
@@ -84,7 +88,10 @@ expect bash 'kalvero-cli rekey -'                      "$rekey_options_bash"
 expect bash 'kalvero-cli decode --new'                 ''
 expect bash 'kalvero-cli rekey --new-password-file da' 'datei.txt'
 expect bash 'kalvero-cli rekey -r '                    '-strich datei.txt ordner'
-expect zsh  'kalvero-cli '                             'decode encode rekey'
+expect bash 'kalvero-cli check -'                      "$check_options_bash"
+expect bash 'kalvero-cli check --candidates da'        'datei.txt'
+expect bash 'kalvero-cli encode --cand'                ''
+expect zsh  'kalvero-cli '                             'check decode encode rekey'
 expect zsh  'kalvero-cli encode -'                     "$all_options_zsh -strich"
 expect zsh  'kalvero-cli encode --pass'                '--password-fd --password-file'
 expect zsh  'kalvero-cli decode -o '                   'ordner'
@@ -95,6 +102,9 @@ expect zsh  'kalvero-cli rekey --new'                  '--new-password-fd --new-
 expect zsh  'kalvero-cli rekey -'                      "$rekey_options_zsh -strich"
 expect zsh  'kalvero-cli decode --new'                 ''
 expect zsh  'kalvero-cli rekey --new-password-file='   '-strich datei.txt ordner'
+expect zsh  'kalvero-cli check -'                      "$check_options_zsh -strich"
+expect zsh  'kalvero-cli check --candidates='          '-strich datei.txt ordner'
+expect zsh  'kalvero-cli encode --cand'                ''
 expect zsh  'kalvero-cli --help '                      ''
 
 echo "$failures failed"
