@@ -20,9 +20,11 @@ namespace kalvero {
 namespace {
 
 // Help or version text that did not reach standard output (a full disk, a closed stream) is no
-// success.
-int ShownOnStandardOutput() {
+// success. The reason is the errno of the first write that failed, which may come before the
+// flush when the text is longer than the stream's buffer.
+int ShownOnStandardOutput(const std::string& text) {
     errno = 0;
+    std::cout << text;
     if (std::cout.flush()) {
         return ExitDone;
     }
@@ -68,11 +70,9 @@ int RunKalveroCli(std::span<const std::string> arguments) {
     }
     switch (line.action) {
     case CommandLine::Action::Help:
-        std::cout << HelpText();
-        return ShownOnStandardOutput();
+        return ShownOnStandardOutput(HelpText());
     case CommandLine::Action::Version:
-        std::cout << VersionText(ProgramVersion, ProgramCopyright);
-        return ShownOnStandardOutput();
+        return ShownOnStandardOutput(VersionText(ProgramVersion, ProgramCopyright));
     case CommandLine::Action::Code:
         break;
     }
