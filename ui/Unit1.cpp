@@ -163,8 +163,11 @@ void TForm1::DescribeControls() {
              "das Passwort, mit dem codiert und decodiert wird; die Zeichen bleiben verdeckt");
     describe(Panel1, "Fortschrittsleiste", "trägt den Fortschrittsbalken");
     describe(Fortschritt, "Fortschritt", "wie viel der Eingabedatei schon bearbeitet ist");
-    describe(Panel2, "quelltext", "der Klartext des zuletzt bearbeiteten Blocks");
-    describe(Panel3, "codierter text", "der codierte Text des zuletzt bearbeiteten Blocks");
+    // The strips' bytes are not read out: they are coded noise or the start of a file.
+    describe(Panel2, "quelltext", "der Anfang des zuletzt bearbeiteten Blocks im Klartext");
+    describe(Panel3, "codierter text", "der Anfang des zuletzt bearbeiteten Blocks codiert");
+    MarkStaticText(Panel2);
+    MarkStaticText(Panel3);
     describe(Panel4, "Information", "über das Programm und was es schützt");
     describe(Label6, "roter Balken", "Schmuck");
     for (QLabel* decoration : {&Label4, &Label5, &Label6}) {
@@ -173,11 +176,21 @@ void TForm1::DescribeControls() {
     describe(Label7, "Autoren", "");
     describe(Label8, "programm zum codieren und decodieren von dateien.", "");
     describe(Label9, "was es schützt", "");
-    describe(Button1, "aha !", "schließt die Information");
     // The texts themselves, as a screen reader reads them.
     for (QLabel* label : {&Label3, &Label7, &Label9}) {
         label->setAccessibleDescription(label->text());
     }
+    // The panel gives the keyboard to "aha !" when it opens, and a screen reader reads what
+    // has the focus: the button carries the panel's text.
+    Button1.setAccessibleName(Button1.text());
+    Button1.setAccessibleDescription(Label8.text().trimmed() + QLatin1Char(' ') + Label9.text() +
+                                     QLatin1Char(' ') + Label7.text() +
+                                     QStringLiteral(" „aha !“ schließt die Information."));
+    // Read as the keyboard goes: the field with its caption, the commands, the strips, the
+    // texts, the emblem; then the information panel.
+    SetAccessibleOrder({&Label1, &Edit1, &SpeedButton1, &SpeedButton2, &Panel3, &Panel2, &Label2,
+                        &Label3, &Image1, &Panel1, &Panel4});
+    SetAccessibleOrder({&Label8, &Label9, &Label7, &Button1});
 }
 
 void TForm1::TakeDrops() {
@@ -230,7 +243,33 @@ void TForm1::TakeDropped(const QString& file, qsizetype count) {
 void TForm1::OfferInput(const QString& file) {
     OpenDialog1.fileName = file;
     offered_ = file;
+    lastEncoded_.reset(); // what the user offers wins over what the last encode made
     ShowTitle();
+}
+
+void TForm1::StartOfferedRun(Direction direction) {
+    if (running_) {
+        return;
+    }
+    const bool encode = direction == Direction::Encode;
+    const QString name = QString::fromStdString(Quoted(LocalPath(QFileInfo(offered_).fileName())));
+    std::optional<QString> typed = prompts_.AskPassword(
+        QString::fromUtf8(ApplicationTitle),
+        (encode ? QStringLiteral("Passwort, mit dem %1 codiert wird (leer: das eingebaute "
+                                 "Standardpasswort). Danach wird die Eingabe gewählt.")
+                : QStringLiteral("Passwort, mit dem %1 decodiert wird (leer: das eingebaute "
+                                 "Standardpasswort). Danach wird die Eingabe gewählt."))
+            .arg(name));
+    if (!typed) {
+        return; // the window stays, with the file offered
+    }
+    Edit1.setText(*typed);
+    typed->fill(QChar(0));
+    if (encode && !PasswordConfirmed(Edit1.text())) {
+        return;
+    }
+    passwordRepeated_ = encode;
+    RunCommand(encode ? EncodeRun : DecodeRun);
 }
 
 void TForm1::ShowTitle() {
@@ -501,6 +540,9 @@ void TForm1::RunCommand(const RunKind& kind, const QStringList& dropped) {
     stopRequested_ = false;
     offered_.clear();
     ShowTitle();
+    // The pressed command is disabled while it runs, which moves the keyboard focus on.
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    OfferWhatTheLastEncodeMade(kind);
     try {
         if (dropped.isEmpty()) {
             RunSteps(kind);
@@ -511,12 +553,43 @@ void TForm1::RunCommand(const RunKind& kind, const QStringList& dropped) {
         EndRunWithError(QString::fromStdString(FailureText(error)));
     }
     SetCommandsEnabled(true);
+    passwordRepeated_ = false;
+    if (focusBefore != nullptr && focusBefore->window() == this) {
+        if (Panel4.isVisible()) {
+            focusBeforePanel_ = focusBefore; // opened during the run; its close gives it back
+        } else {
+            focusBefore->setFocus(Qt::OtherFocusReason);
+        }
+    }
     coding_ = false;
     running_ = false;
     if (closeHeld_) {
         closeHeld_ = false;
         close();
     }
+}
+
+void TForm1::OfferWhatTheLastEncodeMade(const RunKind& kind) {
+    std::optional<EncodedFile> made;
+    made.swap(lastEncoded_);
+    if (!made || kind.direction != Direction::Decode || !QFileInfo::exists(made->coded)) {
+        return;
+    }
+    OpenDialog1.fileName = made->coded;
+    // The input's name marked as decoded, numbered until it names no file.
+    const QFileInfo input(made->input);
+    const QString suffix = input.suffix().isEmpty() || input.completeBaseName().isEmpty()
+                               ? QString()
+                               : QLatin1Char('.') + input.suffix();
+    const QString stem = suffix.isEmpty() ? input.fileName() : input.completeBaseName();
+    QString free;
+    for (int number = 1; free.isEmpty() || QFileInfo(free).exists() || QFileInfo(free).isSymLink();
+         ++number) {
+        const QString mark = number == 1 ? QStringLiteral(" (decodiert)")
+                                         : QStringLiteral(" (decodiert %1)").arg(number);
+        free = QDir(input.absolutePath()).filePath(stem + mark + suffix);
+    }
+    SaveDialog1.fileName = free;
 }
 
 void TForm1::RunSteps(const RunKind& kind) {
@@ -656,6 +729,9 @@ void TForm1::ShowRunEnded(const RunKind& kind, const ChosenOutput& output, RunOu
         FileLooksLikeRandomBytes(outputPath)) {
         details += QStringLiteral("\n\n") + QString::fromUtf8(RandomBytesQuestion);
     }
+    if (kind.direction == Direction::Encode) {
+        lastEncoded_ = EncodedFile{OpenDialog1.fileName, output.name};
+    }
     prompts_.ShowMessage(QString::fromUtf8(ApplicationTitle), QString::fromUtf8(kind.endMessage),
                          details);
     Fortschritt.hide();
@@ -690,6 +766,9 @@ void TForm1::RunSeveralFiles(const RunKind& kind, const QStringList& inputs) {
 }
 
 bool TForm1::PasswordConfirmed(const QString& password) {
+    if (passwordRepeated_) {
+        return true;
+    }
     const QString title = QString::fromUtf8(ApplicationTitle);
     if (password.isEmpty()) {
         prompts_.ShowWarning(title, QStringLiteral("Es ist kein Passwort eingegeben: die Datei "
@@ -771,13 +850,6 @@ void TForm1::ShowHeldCaptions() {
         captionsHeld_ = false;
         Panel2.SetCaption(BlockCaption(heldSource_));
         Panel3.SetCaption(BlockCaption(heldCoded_));
-        // The names stay; the descriptions say what the strips now show.
-        Panel2.setAccessibleDescription(
-            QStringLiteral("der Anfang des zuletzt bearbeiteten Blocks im Klartext: ") +
-            Panel2.Caption());
-        Panel3.setAccessibleDescription(
-            QStringLiteral("der Anfang des zuletzt bearbeiteten Blocks codiert: ") +
-            Panel3.Caption());
     }
 }
 

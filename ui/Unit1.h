@@ -41,6 +41,10 @@ class TForm1 : public QWidget, private CodecObserver {
     // Makes `file` the open dialog's file name, so that the next run offers it as its input; the
     // title names it until the next run.
     void OfferInput(const QString& file);
+    // The run a file manager's action starts for the offered file: the password is asked first
+    // (twice when encoding, as the field would be), then the run goes on as after a click on
+    // the command, with the file offered.
+    void StartOfferedRun(Direction direction);
 
   private:
     Prompts& prompts_;
@@ -118,6 +122,9 @@ class TForm1 : public QWidget, private CodecObserver {
     // The run of a command; over `dropped` when files were dropped on it, else through its
     // dialogs.
     void RunCommand(const RunKind& kind, const QStringList& dropped = {});
+    // After an encode, the decode offers the file just made as its input and a name that is
+    // still free for its output, so that accepting what is offered never replaces a coded file.
+    void OfferWhatTheLastEncodeMade(const RunKind& kind);
     // A run's output as chosen: its name, and whether the file there was agreed to be replaced.
     struct ChosenOutput {
         QString name;
@@ -145,7 +152,8 @@ class TForm1 : public QWidget, private CodecObserver {
     void EndFailedRun(const std::exception& error, const ChosenOutput& output);
     // The end message, or the error of an incomplete output.
     void ShowRunEnded(const RunKind& kind, const ChosenOutput& output, RunOutcome outcome);
-    // Asks for the password again before an encode; false when the run must end here.
+    // Asks for the password again before an encode, unless it was asked before the run began;
+    // false when the run must end here.
     bool PasswordConfirmed(const QString& password);
     // True when the user chose to stop the run.
     bool AskToStop();
@@ -168,7 +176,15 @@ class TForm1 : public QWidget, private CodecObserver {
     bool stopRequested_ = false;
     std::optional<BusyCursor> busyCursor_;
     bool closeHeld_ = false;
+    // The password in the field was asked for, and again, before this run's first dialog.
+    bool passwordRepeated_ = false;
     QString offered_; // the file offered since the last run, named in the title
+    // What the last run, when it was an encode, read and made: the next decode offers them.
+    struct EncodedFile {
+        QString input;
+        QString coded;
+    };
+    std::optional<EncodedFile> lastEncoded_;
     // Where the keyboard was before the information panel took it.
     QPointer<QWidget> focusBeforePanel_;
     // Pending events are handled between blocks, but not more often than this.

@@ -3,6 +3,7 @@
 #include "ProgramVersion.h"
 #include "VisibleText.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace kalvero {
@@ -68,6 +69,19 @@ WindowCommandLine ParseWindowCommandLine(const QStringList& arguments) {
         line.run = StartRun::None;
     }
     return line;
+}
+
+QString UnkeptArgument(int count, const char* const* arguments) {
+    for (int i = 1; i < count; ++i) {
+        const QByteArray bytes(arguments[i]);
+        if (QFile::encodeName(QFile::decodeName(bytes)) != bytes) {
+            return QStringLiteral("Der Name %1 ist kein UTF-8: das Fenster kann ihn nicht Byte "
+                                  "für Byte behalten und öffnet keine Datei. kalvero-cli nimmt "
+                                  "solche Namen.")
+                .arg(QString::fromStdString(Quoted(bytes.toStdString())));
+        }
+    }
+    return {};
 }
 
 QString WindowHelpText() {

@@ -21,6 +21,11 @@ struct WindowCommandLine {
 // Options are taken whole, never as bundled letters; "--" ends them.
 WindowCommandLine ParseWindowCommandLine(const QStringList& arguments);
 
+// The refusal of the first of `arguments` (the program's name left out) that the window could
+// not keep byte for byte: a name that is not UTF-8 would come back as another name, and the
+// window would open whatever file that other name belongs to. Empty when every one is kept.
+QString UnkeptArgument(int count, const char* const* arguments);
+
 QString WindowHelpText();
 QString WindowVersionText();
 

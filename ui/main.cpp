@@ -75,6 +75,9 @@ void PrepareProcess() {
     // A file size limit shows as a failed write (EFBIG) in the error box instead of ending the
     // program part way through a run.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A FIFO or pipe whose reader has gone shows as a failed write (EPIPE) in the error box
+    // instead of ending the window, with the typed password, without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     // Without a session bus the toolkit would start one of its own through dbus-launch, which
     // outlives the window and writes below the home folder.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -93,18 +96,14 @@ void PresentApplication() {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(MakeIcon())));
 }
 
-// From the event loop, once the window shows, as a click would start it.
+// From the event loop, once the window shows; the password is asked before anything else.
 void StartRunOnceShown(kalvero::TForm1& form, kalvero::StartRun run) {
     using namespace kalvero;
     if (run == StartRun::None) {
         return;
     }
     QTimer::singleShot(0, &form, [&form, run] {
-        if (run == StartRun::Encode) {
-            form.SpeedButton1Click();
-        } else {
-            form.SpeedButton2Click();
-        }
+        form.StartOfferedRun(run == StartRun::Encode ? Direction::Encode : Direction::Decode);
     });
 }
 
@@ -139,6 +138,13 @@ int RunWindow(int argc, char** argv) {
     }
 
     WidgetPrompts prompts;
+    // Said at once, in a box too: a file manager starts the window without a terminal.
+    const QString unkept = UnkeptArgument(argc, argv);
+    if (!unkept.isEmpty()) {
+        std::fprintf(stderr, "kalvero: %s\n", qPrintable(unkept));
+        prompts.ShowError(QString::fromUtf8(ApplicationTitle), unkept);
+        return 2;
+    }
     BlockFileCodec codec;
     TForm1 Form1(prompts, codec);
     if (!line.file.isEmpty()) {

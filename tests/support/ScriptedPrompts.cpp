@@ -29,6 +29,12 @@ std::optional<QStringList> ScriptedPrompts::NextFileNames(const FileDialogReques
     }
     const QStringList next = fileNames_.front();
     fileNames_.pop_front();
+    if (next == QStringList{OfferedName()}) {
+        if (request.fileName.isEmpty()) {
+            return std::nullopt;
+        }
+        return QStringList{request.fileName};
+    }
     if (next.isEmpty()) {
         return std::nullopt;
     }

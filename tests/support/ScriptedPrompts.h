@@ -43,6 +43,8 @@ class ScriptedPrompts : public Prompts {
     // The files marked in the next file dialog; a dialog for one file takes the first. An
     // empty list stands for a cancelled dialog.
     void QueueFileNames(const QStringList& fileNames) { fileNames_.push_back(fileNames); }
+    // Accepts the name the dialog starts with, as Return does; cancels a dialog without one.
+    void QueueOfferedFileName() { fileNames_.push_back(QStringList{OfferedName()}); }
     void QueueAnswer(Answer answer) { answers_.push_back(answer); }
     // The index of the choice pressed in the next choice question.
     void QueueChoice(int choice) { choices_.push_back(choice); }
@@ -74,6 +76,8 @@ class ScriptedPrompts : public Prompts {
   private:
     void Record(PromptRecord record);
     std::optional<QStringList> NextFileNames(const FileDialogRequest& request, bool several);
+    // No file name holds this character; it marks the answer that accepts the offered name.
+    static QString OfferedName() { return QStringLiteral("\0offered"); }
 
     std::deque<QStringList> fileNames_; // empty: a cancelled dialog
     std::deque<Answer> answers_;

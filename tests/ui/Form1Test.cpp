@@ -29,10 +29,12 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -540,8 +542,9 @@ class Form1Test : public QObject {
         QCOMPARE(Form().Panel2.Caption(), BlockCaption(lastPlain));
         QCOMPARE(Form().Panel3.Caption(),
                  BlockCaption(ByteString(codedBytes.end() - 17, codedBytes.end())));
-        // Each dialog starts with the name last chosen in it.
-        QCOMPARE(Prompts().Asked()[Prompts().Asked().size() - 3].text, plain);
+        // The decode right after the encode offered the coded file; after that, each dialog
+        // starts with the name last chosen in it.
+        QCOMPARE(Prompts().Asked()[Prompts().Asked().size() - 3].text, coded);
         QCOMPARE(Form().OpenDialog1.fileName, coded);
         QCOMPARE(Form().SaveDialog1.fileName, back);
     }
@@ -859,12 +862,15 @@ class Form1Test : public QObject {
         QVERIFY(edit->state().passwordEdit);
         QCOMPARE(QAccessible::queryAccessibleInterface(&f.SpeedButton1)->role(),
                  QAccessible::Button);
+        // The gauge is only read: no actions, and so no value interface, for which the bus
+        // would offer Increase and Decrease; its percentage is in its description.
         QAccessibleInterface* const gauge = QAccessible::queryAccessibleInterface(&f.Fortschritt);
         QCOMPARE(gauge->role(), QAccessible::ProgressBar);
-        QVERIFY(gauge->valueInterface() != nullptr);
+        QVERIFY(gauge->actionInterface() == nullptr);
+        QVERIFY(gauge->valueInterface() == nullptr);
         f.Fortschritt.SetProgress(42);
-        QCOMPARE(gauge->valueInterface()->currentValue().toInt(), 42);
-        QCOMPARE(gauge->valueInterface()->maximumValue().toInt(), 100);
+        QVERIFY(gauge->text(QAccessible::Description).endsWith(": 42 %"));
+        QCOMPARE(gauge->text(QAccessible::Value), QString("42 %"));
     }
 
     // A screen reader meets a frame; the bars and squares that only decorate are not among
@@ -910,14 +916,63 @@ class Form1Test : public QObject {
         Prompts().QueueFileName(input);
         Prompts().QueueFileName(Path("brief.kal"));
         ClickCommand(f.SpeedButton1);
-        QAccessibleInterface* const source = QAccessible::queryAccessibleInterface(&f.Panel2);
-        QCOMPARE(source->text(QAccessible::Name), QString("quelltext"));
-        QCOMPARE(source->text(QAccessible::Description),
-                 "der Anfang des zuletzt bearbeiteten Blocks im Klartext: " + f.Panel2.Caption());
+        // The strips are texts that say what they show, and read no byte of it aloud.
         QVERIFY(f.Panel2.Caption().startsWith("lieber hans"));
-        QVERIFY(QAccessible::queryAccessibleInterface(&f.Panel3)
-                    ->text(QAccessible::Description)
-                    .endsWith(f.Panel3.Caption()));
+        for (Panel* strip : {&f.Panel2, &f.Panel3}) {
+            QAccessibleInterface* const shown = QAccessible::queryAccessibleInterface(strip);
+            QCOMPARE(shown->role(), QAccessible::StaticText);
+            const QString read = shown->text(QAccessible::Name) + u'\n' +
+                                 shown->text(QAccessible::Description) + u'\n' +
+                                 shown->text(QAccessible::Value);
+            QVERIFY2(!read.contains(strip->Caption()), qPrintable(read));
+            QVERIFY(read.contains("zuletzt bearbeiteten Blocks"));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(&f.Panel4)->role(), QAccessible::Grouping);
+    }
+
+    // The accessible children come in the keyboard's order, each text beside what it is about.
+    void screenReaderReadsInTheKeyboardsOrder() {
+        TForm1& f = Form();
+        const auto children = [](QWidget& parent) {
+            QAccessibleInterface* const shown = QAccessible::queryAccessibleInterface(&parent);
+            QList<QObject*> objects;
+            for (int i = 0; i < shown->childCount(); ++i) {
+                objects.append(shown->child(i)->object());
+            }
+            return objects;
+        };
+        QCOMPARE(children(f), (QList<QObject*>{&f.Label1, &f.Edit1, &f.SpeedButton1,
+                                               &f.SpeedButton2, &f.Panel3, &f.Panel2, &f.Label2,
+                                               &f.Label3, &f.Image1, &f.Panel1, &f.Panel4}));
+        QCOMPARE(children(f.Panel4),
+                 (QList<QObject*>{&f.Label8, &f.Label9, &f.Label7, &f.Button1}));
+        // Each focusable child comes after those before it in the Tab order.
+        QList<QObject*> tabOrder;
+        QWidget* next = &f.Edit1;
+        do {
+            tabOrder.append(next);
+            next = next->nextInFocusChain();
+        } while (next != &f.Edit1 && tabOrder.size() < 100);
+        const QList<QObject*> listed = children(f) + children(f.Panel4);
+        QList<QObject*> listedFocusable;
+        for (QObject* child : listed) {
+            if (static_cast<QWidget*>(child)->focusPolicy() & Qt::TabFocus) {
+                listedFocusable.append(child);
+            }
+        }
+        QList<QObject*> tabbed;
+        for (QObject* control : tabOrder) {
+            if (listedFocusable.contains(control)) {
+                tabbed.append(control);
+            }
+        }
+        QCOMPARE(listedFocusable, tabbed);
+        // "aha !" takes the keyboard when the panel opens; what it says is the panel's text.
+        const QString aha =
+            QAccessible::queryAccessibleInterface(&f.Button1)->text(QAccessible::Description);
+        for (QLabel* text : {&f.Label7, &f.Label8, &f.Label9}) {
+            QVERIFY2(aha.contains(text->text().trimmed()), qPrintable(text->text()));
+        }
     }
 
     void emptyPasswordCodesWithTheDefaultPassword() {
@@ -1389,6 +1444,237 @@ class Form1Test : public QObject {
         QCOMPARE(QFileInfo::exists(output), written);
         QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
         QCOMPARE(Form().Edit1.text(), QString("geheim"));
+    }
+
+    // Started by a file manager's action for a file, the window asks for the password before
+    // any file dialog, twice when encoding; nothing is coded before, and an empty one still
+    // means the built-in password with its warning. The file is what the open dialog offers.
+    void offeredRunAsksThePasswordFirst_data() {
+        QTest::addColumn<bool>("encode");
+        QTest::addColumn<std::optional<QString>>("typed");
+        QTest::addColumn<std::optional<QString>>("repeated");
+        QTest::addColumn<bool>("written");
+        using P = std::optional<QString>;
+        QTest::newRow("encode") << true << P("geheim") << P("geheim") << true;
+        QTest::newRow("encode, not repeated alike") << true << P("geheim") << P("gehiem") << false;
+        QTest::newRow("encode, repeat cancelled") << true << P("geheim") << P() << false;
+        QTest::newRow("encode, empty") << true << P("") << P() << true;
+        QTest::newRow("encode, cancelled") << true << P() << P() << false;
+        QTest::newRow("decode") << false << P("geheim") << P() << true;
+        QTest::newRow("decode, empty") << false << P("") << P() << true;
+        QTest::newRow("decode, cancelled") << false << P() << P() << false;
+    }
+    void offeredRunAsksThePasswordFirst() {
+        QFETCH(bool, encode);
+        QFETCH(std::optional<QString>, typed);
+        QFETCH(std::optional<QString>, repeated);
+        QFETCH(bool, written);
+        const QString input = Path("brief.txt");
+        const QString output = Path("brief.kal");
+        WriteBytes(input, ToByteString("lieber hans, bis morgen."));
+        Form().OfferInput(input);
+        Prompts().QueuePassword(typed);
+        const bool asksAgain = encode && typed && !typed->isEmpty();
+        if (asksAgain) {
+            Prompts().QueuePassword(repeated);
+        }
+        if (written) {
+            Prompts().QueueOfferedFileName();
+            Prompts().QueueFileName(output);
+        }
+        Form().StartOfferedRun(encode ? Direction::Encode : Direction::Decode);
+
+        std::vector<PromptKind> expected = {PromptKind::Password};
+        QVERIFY(Prompts().Asked().front().text.contains("„brief.txt“"));
+        if (asksAgain) {
+            expected.push_back(PromptKind::Password);
+            QCOMPARE(Last(PromptKind::Password).title, QString("Passwort wiederholen"));
+        }
+        if (encode && typed && typed->isEmpty()) {
+            expected.push_back(PromptKind::Warning);
+            QVERIFY(Last(PromptKind::Warning).text.contains("Standardpasswort"));
+        }
+        if (asksAgain && repeated && repeated != typed) {
+            expected.push_back(PromptKind::Error);
+        }
+        if (written) {
+            expected.insert(expected.end(),
+                            {PromptKind::OpenFile, PromptKind::SaveFile, PromptKind::Message});
+            QCOMPARE(Last(PromptKind::OpenFile).text, input);
+            const ByteString password =
+                typed->isEmpty() ? DefaultPassword() : PasswordBytes(typed->toStdString());
+            QCOMPARE(ReadBytes(output),
+                     CodecOutput(input, Path("ref"), encode ? Direction::Encode : Direction::Decode,
+                                 password));
+        }
+        QCOMPARE(AskedKinds(), expected);
+        QCOMPARE(QFileInfo::exists(output), written);
+        QVERIFY(!Form().Running());
+        QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
+    }
+
+    // After an encode, the decode offers the file just made and a name still free: Return in
+    // each dialog decodes into a new file, and the coded one stays as it was.
+    void decodeAfterEncodeOffersTheCodedFile() {
+        const QString input = Path("brief.txt");
+        const QString coded = Path("brief.kal");
+        const ByteString letter = ToByteString("lieber hans, bis morgen.");
+        WriteBytes(input, letter);
+        WriteBytes(Path("brief (decodiert).txt"), ToByteString("schon da"));
+        Form().Edit1.setText("geheim");
+        Prompts().QueueFileName(input);
+        Prompts().QueuePassword(QString("geheim"));
+        Prompts().QueueFileName(coded);
+        ClickCommand(Form().SpeedButton1);
+        const ByteString codedBytes = ReadBytes(coded);
+        QCOMPARE(codedBytes.size(), letter.size());
+
+        Prompts().ClearRecord();
+        Prompts().QueueOfferedFileName();
+        Prompts().QueueOfferedFileName();
+        ClickCommand(Form().SpeedButton2);
+        QCOMPARE(AskedKinds(), (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::SaveFile,
+                                                        PromptKind::Message}));
+        QCOMPARE(Last(PromptKind::OpenFile).text, coded);
+        QCOMPARE(Last(PromptKind::SaveFile).text, Path("brief (decodiert 2).txt"));
+        QCOMPARE(ReadBytes(coded), codedBytes);
+        QCOMPARE(ReadBytes(Path("brief (decodiert 2).txt")), letter);
+        QCOMPARE(ReadBytes(Path("brief (decodiert).txt")), ToByteString("schon da"));
+
+        // Only the run right after the encode: the next decode offers the names last chosen.
+        Prompts().ClearRecord();
+        Prompts().QueueFileName(std::nullopt);
+        ClickCommand(Form().SpeedButton2);
+        QCOMPARE(Last(PromptKind::OpenFile).text, coded);
+        QCOMPARE(Form().SaveDialog1.fileName, Path("brief (decodiert 2).txt"));
+    }
+
+    // A file offered after the encode wins over what the encode made; a decode after an encode
+    // whose coded file is gone offers the names last chosen.
+    void decodeAfterEncodeYieldsToAnOfferedFile_data() {
+        QTest::addColumn<bool>("offerAnother");
+        QTest::newRow("another file offered") << true;
+        QTest::newRow("the coded file removed") << false;
+    }
+    void decodeAfterEncodeYieldsToAnOfferedFile() {
+        QFETCH(bool, offerAnother);
+        const QString input = Path("brief.txt");
+        const QString coded = Path("brief.kal");
+        WriteBytes(input, ToByteString("lieber hans"));
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(coded);
+        ClickCommand(Form().SpeedButton1);
+        const QString other = Path("anderes.kal");
+        if (offerAnother) {
+            WriteBytes(other, ToByteString("xyz"));
+            Form().OfferInput(other);
+        } else {
+            QVERIFY(QFile::remove(coded));
+        }
+        Prompts().ClearRecord();
+        Prompts().QueueFileName(std::nullopt);
+        ClickCommand(Form().SpeedButton2);
+        QCOMPARE(Last(PromptKind::OpenFile).text, offerAnother ? other : input);
+        QCOMPARE(Form().SaveDialog1.fileName, coded);
+    }
+
+    // After a run the keyboard is back on the command that was pressed, whatever the run's
+    // end; a click leaves it where it was.
+    void focusReturnsToThePressedCommand_data() {
+        QTest::addColumn<bool>("encode");
+        QTest::addColumn<int>("end"); // 0: coded, 1: save dialog cancelled, 2: error
+        QTest::newRow("encode, coded") << true << 0;
+        QTest::newRow("decode, coded") << false << 0;
+        QTest::newRow("decode, cancelled") << false << 1;
+        QTest::newRow("encode, failed") << true << 2;
+    }
+    void focusReturnsToThePressedCommand() {
+        QFETCH(bool, encode);
+        QFETCH(int, end);
+        TForm1& f = Form();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        const QString input = Path("brief.txt");
+        WriteBytes(input, SampleText(3 * BlockSize));
+        QPushButton& command = Command(encode);
+        command.setFocus(Qt::TabFocusReason);
+        QVERIFY(command.hasFocus());
+        Prompts().QueueFileName(end == 2 ? Path("fehlt.txt") : input);
+        if (end != 2) {
+            Prompts().QueueFileName(end == 1 ? std::optional<QString>() : Path("aus.bin"));
+        }
+        QTest::keyClick(&command, Qt::Key_Return);
+        QCOMPARE(Last(PromptKind::OpenFile).title,
+                 &command == &f.SpeedButton1 ? QString("datei zum verschlüsseln auswählen..")
+                                             : QString("datei zum decodieren auswählen.."));
+        if (end == 2) {
+            QCOMPARE(AskedKinds().back(), PromptKind::Error);
+        }
+        QCOMPARE(QApplication::focusWidget(), &command);
+        QVERIFY(command.isEnabled());
+    }
+
+    // A FIFO whose reader stops early is a failed write, said in the error box; the window,
+    // which ignores the pipe signal as its start-up sets it, stays usable.
+    void brokenPipeIsReportedAsAnError() {
+        struct IgnoredPipeSignal {
+            void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+            ~IgnoredPipeSignal() { std::signal(SIGPIPE, before); }
+        } ignored;
+        const QString input = Path("gross.bin");
+        WriteBytes(input, SampleText(40 * BlockSize));
+        const QString fifo = Path("fifo");
+        const std::string fifoPath = QFile::encodeName(fifo).toStdString();
+        QCOMPARE(::mkfifo(fifoPath.c_str(), 0600), 0);
+        const int reader = ::open(fifoPath.c_str(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        Prompts().QueueFileName(input);
+        Prompts().QueueFileName(fifo);
+        // The reader takes the first bytes and goes, while the window is still writing.
+        std::thread early([reader] {
+            char some[100];
+            // Nothing to read (no writer yet, or an empty pipe) until the window writes.
+            for (int tries = 0; tries < 2000 && ::read(reader, some, sizeof some) <= 0; ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ::close(reader);
+        });
+        ClickCommand(Form().SpeedButton1);
+        early.join();
+        QCOMPARE(AskedKinds(), (std::vector<PromptKind>{PromptKind::OpenFile, PromptKind::Warning,
+                                                        PromptKind::SaveFile, PromptKind::Error}));
+        QVERIFY2(Last(PromptKind::Error).text.contains("Die Gegenseite der Pipe wurde geschlossen"),
+                 qPrintable(Last(PromptKind::Error).text));
+        QVERIFY(Form().SpeedButton1.isEnabled());
+        EncodesTheNextFileAsUsual();
+    }
+
+    // A name that is not UTF-8 would come back from the toolkit as another name: it is refused
+    // with its bytes escaped, and a file of that other spelling is never named.
+    void unkeptNamesAreRefused_data() {
+        QTest::addColumn<QByteArray>("argument");
+        QTest::addColumn<QString>("refusal"); // empty: kept
+        QTest::newRow("UTF-8") << QByteArray("brief äöü €.txt") << "";
+        QTest::newRow("an option") << QByteArray("--encode") << "";
+        QTest::newRow("Latin-1") << QByteArray("brief\xe4.txt") << "„brief\\xe4.txt“";
+        QTest::newRow("a lone continuation byte") << QByteArray("\x80") << "„\\x80“";
+        QTest::newRow("an overlong slash") << QByteArray("a\xc0\xaf") << "„a\\xc0\\xaf“";
+        QTest::newRow("the replacement's own bytes, then a bad one")
+            << QByteArray("\xef\xbf\xbd\xff") << "„\xef\xbf\xbd\\xff“";
+    }
+    void unkeptNamesAreRefused() {
+        QFETCH(QByteArray, argument);
+        QFETCH(QString, refusal);
+        const QByteArray name("kalvero");
+        const char* const arguments[] = {name.constData(), "--encode", argument.constData()};
+        const QString said = UnkeptArgument(3, arguments);
+        if (refusal.isEmpty()) {
+            QCOMPARE(said, QString());
+        } else {
+            QVERIFY2(said.contains(QString::fromUtf8(refusal.toUtf8())), qPrintable(said));
+            QVERIFY(said.contains("kein UTF-8"));
+            QVERIFY(!said.contains(QChar::ReplacementCharacter) || refusal.contains(QChar(0xfffd)));
+        }
     }
 
     // The empty password warns that the built-in one is used, and codes under it.
