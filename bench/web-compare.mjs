@@ -100,8 +100,7 @@ const workerPage = await browser.newPage();
 await workerPage.goto(server.url);
 const worker = await Best(runs, () => workerPage.evaluate(async (count) => {
   const module = KalveroCoding.CompileModule(KalveroBuild);
-  const source = `${KalveroCoderScope.toString()}\nKalveroCoderScope(self);\n(${KalveroWorker.toString()})(self);\n`;
-  const one = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  const one = new Worker(URL.createObjectURL(new Blob([KalveroWorkerSource], { type: 'text/javascript' })));
   one.postMessage({ kind: 'start', module, codePoints: Uint32Array.from([...'Benchmark'].map((c) => c.codePointAt(0))), encode: true });
   const perBatch = 128;
   const start = performance.now();
@@ -111,7 +110,11 @@ const worker = await Best(runs, () => workerPage.evaluate(async (count) => {
       const index = next++;
       one.postMessage({ kind: 'code', index, firstNumber: 1 + index * perBatch, buffer }, [buffer]);
     };
-    one.onmessage = (event) => (next * perBatch >= count ? done() : send(event.data.buffer));
+    one.onmessage = (event) => {
+      if (event.data.kind === 'coded') {
+        next * perBatch >= count ? done() : send(event.data.buffer);
+      }
+    };
     send(new ArrayBuffer(perBatch * 10111));
   });
   one.terminate();

@@ -66,7 +66,7 @@ test('opened from its folder, the page codes and offers the result as a download
     input: join(knownAnswers, 'multi-block.plain'),
   });
   assert.equal(message.text, 'verschlüsselung beendet!');
-  assert.match(message.details, /als Download „multi-block\.plain\.kal“ angeboten/);
+  assert.match(message.details, /als Download „\u2068multi-block\.plain\.kal\u2069“ angeboten/);
   const saved = join(work.folder, 'download.kal');
   await (await download).saveAs(saved);
   assert.deepEqual(readFileSync(saved), readFileSync(join(knownAnswers, 'multi-block.coded')));
@@ -156,7 +156,7 @@ test('a file dropped on a command starts that run with it', async () => {
   });
   await page.waitForSelector('#Prompt[open]');
   assert.equal(await page.textContent('#PromptText'), 'decodierte Datei speichern in..');
-  assert.match(await page.textContent('#PromptDetails'), /„gezogen\.txt“, 5 Bytes/);
+  assert.match(await page.textContent('#PromptDetails'), /„\u2068gezogen\.txt\u2069“, 5 Bytes/);
   await page.click('#PromptNo');
   await close();
 });

@@ -1,13 +1,15 @@
 // The cipher engine's WebAssembly module behind a small interface: the password's rule and a
-// coder that codes runs of whole blocks in place. The page, its workers and the Node wrapper
-// run this same function; a worker receives it as source text.
+// coder that codes runs of whole blocks in place, and the window's random-bytes hint. The page,
+// its workers and the Node wrapper run this same file; the build joins it to the worker's.
 'use strict';
 
 function KalveroCoderScope(scope) {
   'use strict';
 
-  // A password that the coded format cannot take; the message is for the user.
-  class PasswordRefused extends Error {}
+  // An error whose message is for the user, in German.
+  class KalveroError extends Error {}
+  // A password that the coded format cannot take.
+  class PasswordRefused extends KalveroError {}
 
   function HexCodePoint(codePoint) {
     return 'U+' + codePoint.toString(16).toUpperCase().padStart(4, '0');
@@ -58,7 +60,7 @@ function KalveroCoderScope(scope) {
         env: { emscripten_notify_memory_growth: () => {} },
         wasi_snapshot_preview1: {
           proc_exit: (status) => {
-            throw new Error('Der Codierer hat abgebrochen (' + status + ').');
+            throw new KalveroError('Der Codierer hat abgebrochen (' + status + ').');
           },
         },
       });
@@ -85,7 +87,7 @@ function KalveroCoderScope(scope) {
     Allocate(size) {
       const memory = this.exports.kalvero_alloc(size);
       if (memory === 0) {
-        throw new Error('Der Speicher reicht für den Codierer nicht.');
+        throw new KalveroError('Der Speicher reicht für den Codierer nicht.');
       }
       return memory;
     }
@@ -109,9 +111,29 @@ function KalveroCoderScope(scope) {
       const coded = this.exports.kalvero_code_blocks(this.coder, encode ? 1 : 0,
         BigInt(firstNumber), this.buffer, bytes.length);
       if (coded !== 1) {
-        throw new Error('Der Codierer nahm die Blöcke nicht an.');
+        throw new KalveroError('Der Codierer nahm die Blöcke nicht an.');
       }
       bytes.set(new Uint8Array(this.exports.memory.buffer, this.buffer, bytes.length));
+    }
+
+    // Whether a file's decoded start looks like random bytes, by the window's own rule; the
+    // module's rule judges at most the first block of `start`.
+    LooksLikeRandomBytes(start) {
+      const bytes = start.subarray(0, this.blockSize);
+      const memory = this.Allocate(Math.max(1, bytes.length));
+      try {
+        new Uint8Array(this.exports.memory.buffer, memory, bytes.length).set(bytes);
+        return this.exports.kalvero_looks_like_random_bytes(memory, bytes.length) === 1;
+      } finally {
+        new Uint8Array(this.exports.memory.buffer, memory, bytes.length).fill(0);
+        this.exports.kalvero_free(memory);
+      }
+    }
+
+    // The code point Windows-1252 gives `byte`, null for a byte it leaves unused.
+    Windows1252Character(byte) {
+      const character = this.exports.kalvero_windows1252_character(byte);
+      return character < 0 ? null : character;
     }
 
     Dispose() {
@@ -125,6 +147,7 @@ function KalveroCoderScope(scope) {
   }
 
   scope.KalveroCoding = {
+    KalveroError,
     PasswordRefused,
     PasswordCodePoints,
     PasswordFromFileBytes,

@@ -1,7 +1,8 @@
-// The cipher engine's C interface for the web page: a coder for a password, and runs of
-// consecutive blocks coded in place in the module's memory.
+// The cipher engine's C interface for the web page: a coder for a password, runs of
+// consecutive blocks coded in place in the module's memory, and the window's random-bytes hint.
 #include "BlockCoder.h"
 #include "BlockCoding.h"
+#include "RandomBytesHint.h"
 #include "Windows1252.h"
 
 #include <cstddef>
@@ -70,6 +71,20 @@ int kalvero_code_blocks(void* coder, int encode, std::uint64_t firstNumber, std:
         self.blocks.DecodeRun(firstNumber, self.run);
     }
     return 1;
+}
+
+// 1 when a file's decoded start of `size` bytes at `data` looks like random bytes, as a decode
+// under a wrong password gives; the page judges the first block with it.
+int kalvero_looks_like_random_bytes(const std::uint8_t* data, std::size_t size) {
+    return kalvero::LooksLikeRandomBytes({data, size}) ? 1 : 0;
+}
+
+// The code point Windows-1252 gives `byte`, -1 for the five bytes it leaves unused: what the
+// page's strips show is checked against it.
+std::int32_t kalvero_windows1252_character(std::uint32_t byte) {
+    const std::optional<char32_t> character =
+        kalvero::Windows1252Character(static_cast<std::uint8_t>(byte));
+    return character ? static_cast<std::int32_t>(*character) : -1;
 }
 
 // Memory in the module for the page's batches.

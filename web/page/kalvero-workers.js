@@ -1,0 +1,117 @@
+// The workers of a run: each codes batches on its own instance of the module. A run starts with
+// few and adds one whenever every worker already has batches waiting, so that coding keeps up
+// with the browser's reading and writing without a worker per core sitting idle.
+'use strict';
+
+globalThis.KalveroWorkers = (() => {
+  // Two workers keep up with the browser's own reading and writing on the machines measured;
+  // more start only when coding falls behind.
+  const FirstWorkers = 2;
+  // Batches waiting on every worker before one more starts.
+  const QueueBeforeGrowing = 2;
+
+  let workerUrl = null;
+
+  // The workers start from the text the build joined (the coder and the worker's part), as a
+  // blob: a page opened from a folder may start no worker from a file.
+  function WorkerUrl() {
+    workerUrl ??= URL.createObjectURL(new Blob([globalThis.KalveroWorkerSource],
+      { type: 'text/javascript' }));
+    return workerUrl;
+  }
+
+  // At most one worker per core less one (the page's own thread reads and writes), and no more
+  // than there are batches.
+  function WorkerLimit(batchCount) {
+    const cores = navigator.hardwareConcurrency || 2;
+    return Math.max(1, Math.min(cores - 1, 16, batchCount));
+  }
+
+  const WorkerFailed = 'Ein Codierer (Web Worker) konnte nicht gestartet werden oder ist ausgefallen.';
+
+  class WorkerPool {
+    constructor(module, codePoints, encode, batchCount, signal) {
+      this.start = { kind: 'start', module, codePoints, encode };
+      this.limit = WorkerLimit(batchCount);
+      this.workers = [];
+      this.signal = signal;
+      this.stop = () => this.Stop();
+      signal.addEventListener('abort', this.stop, { once: true });
+      this.peak = 0;
+      for (let i = 0; i < Math.min(FirstWorkers, this.limit); ++i) {
+        this.Add();
+      }
+    }
+
+    Add() {
+      let worker;
+      try {
+        worker = new Worker(WorkerUrl());
+      } catch {
+        throw new KalveroCoding.KalveroError(WorkerFailed);
+      }
+      const entry = { worker, waiting: new Map() };
+      worker.onmessage = (event) => this.Answer(entry, event.data);
+      worker.onerror = (event) => {
+        event.preventDefault();
+        this.Fail(entry, WorkerFailed);
+      };
+      worker.postMessage(this.start);
+      this.workers.push(entry);
+      this.peak = Math.max(this.peak, this.workers.length);
+      return entry;
+    }
+
+    Answer(entry, message) {
+      if (message.kind === 'started') {
+        return;
+      }
+      const waiting = entry.waiting.get(message.index);
+      if (!waiting) {
+        return;
+      }
+      entry.waiting.delete(message.index);
+      if (message.kind === 'coded') {
+        waiting.resolve(message);
+      } else {
+        waiting.reject(new KalveroCoding.KalveroError(message.message));
+      }
+    }
+
+    Fail(entry, text) {
+      for (const waiting of entry.waiting.values()) {
+        waiting.reject(new KalveroCoding.KalveroError(text));
+      }
+      entry.waiting.clear();
+    }
+
+    // Codes one batch on the worker with the fewest batches in hand, or on a new one when all
+    // are behind. `judge` asks for the random-bytes hint on the batch's start.
+    Code(index, firstNumber, buffer, judge = false) {
+      this.signal.throwIfAborted();
+      let entry = this.workers.reduce((a, b) => (b.waiting.size < a.waiting.size ? b : a));
+      if (entry.waiting.size >= QueueBeforeGrowing && this.workers.length < this.limit) {
+        entry = this.Add();
+      }
+      return new Promise((resolve, reject) => {
+        entry.waiting.set(index, { resolve, reject });
+        entry.worker.postMessage({ kind: 'code', index, firstNumber, buffer, judge }, [buffer]);
+      });
+    }
+
+    get size() {
+      return this.workers.length;
+    }
+
+    Stop() {
+      this.signal.removeEventListener('abort', this.stop);
+      for (const entry of this.workers) {
+        entry.worker.terminate();
+        this.Fail(entry, 'abgebrochen');
+      }
+      this.workers = [];
+    }
+  }
+
+  return { WorkerPool };
+})();
