@@ -292,7 +292,7 @@ void SeveralFilesRun::ShowEnd() {
     section(QStringLiteral("Gescheitert"), failedTexts_);
     section(QStringLiteral("Hinweise"), notes_);
     section(QString::fromUtf8(RandomBytesQuestion), randomLooking_);
-    prompts_.ShowMessage(Title, text, report.join(QStringLiteral("\n\n")));
+    prompts_.ShowReport(Title, text, report.join(QStringLiteral("\n\n")));
 }
 
 void SeveralFilesRun::ShowProgress(int) {

@@ -93,6 +93,10 @@ void ScriptedPrompts::ShowMessage(const QString& title, const QString& text,
     Record({PromptKind::Message, title, text, {}, details, true, false, -1});
 }
 
+void ScriptedPrompts::ShowReport(const QString& title, const QString& text, const QString& report) {
+    Record({PromptKind::Message, title, text, {}, report, true, false, -1});
+}
+
 void ScriptedPrompts::ShowWarning(const QString& title, const QString& text) {
     Record({PromptKind::Warning, title, text, {}, {}, true, false, -1});
 }

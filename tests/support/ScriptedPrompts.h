@@ -70,6 +70,8 @@ class ScriptedPrompts : public Prompts {
                   const QStringList& choices, int preset) override;
     std::optional<QString> AskPassword(const QString& title, const QString& label) override;
     void ShowMessage(const QString& title, const QString& text, const QString& details) override;
+    // Recorded as a message, its report as the details.
+    void ShowReport(const QString& title, const QString& text, const QString& report) override;
     void ShowWarning(const QString& title, const QString& text) override;
     void ShowError(const QString& title, const QString& text) override;
 

@@ -308,6 +308,27 @@ class ToolkitTest : public QObject {
         QCOMPARE(folder->acceptMode(), QFileDialog::AcceptOpen);
     }
 
+    // However many names a report holds, the box stays small: they scroll behind its button for
+    // details.
+    void reportBoxKeepsALongReportBehindItsDetails() {
+        QStringList lines;
+        for (int i = 0; i < 2000; ++i) {
+            lines.append(QString("/tmp/ordner/datei-%1.txt").arg(i));
+        }
+        const QString report = lines.join('\n');
+        const auto box =
+            MakeReportBox("Kalvero 2000", "2000 Dateien verschlüsselt.", report, nullptr);
+        QCOMPARE(box->icon(), QMessageBox::NoIcon);
+        QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+        QCOMPARE(box->text(), QString("2000 Dateien verschlüsselt."));
+        QCOMPARE(box->detailedText(), report);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY2(box->height() < 400, qPrintable(QString::number(box->height())));
+        QTest::keyClick(box.get(), Qt::Key_Return);
+        QVERIFY(!box->isVisible());
+    }
+
     void messageAndErrorBoxes() {
         const auto message = MakeMessageBox("Kalvero 2000", "fertig", "/tmp/a.kal", nullptr);
         QCOMPARE(message->icon(), QMessageBox::NoIcon);

@@ -41,6 +41,9 @@ class Prompts {
     virtual std::optional<QString> AskPassword(const QString& title, const QString& label) = 0;
     // A message without icon and one OK button; `details` is shown below it.
     virtual void ShowMessage(const QString& title, const QString& text, const QString& details) = 0;
+    // A message without icon and one OK button; `report`, however long, lies behind the box's
+    // button for details, in a field that scrolls.
+    virtual void ShowReport(const QString& title, const QString& text, const QString& report) = 0;
     // A warning with one OK button.
     virtual void ShowWarning(const QString& title, const QString& text) = 0;
     // An error message with the error icon and one OK button.

@@ -154,6 +154,13 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const QString& title, const QString&
     return box;
 }
 
+std::unique_ptr<QMessageBox> MakeReportBox(const QString& title, const QString& text,
+                                           const QString& report, QWidget* parent) {
+    auto box = MakeBox(QMessageBox::NoIcon, title, text, parent);
+    box->setDetailedText(report); // plain text, in a field that scrolls
+    return box;
+}
+
 std::unique_ptr<QMessageBox> MakeWarningBox(const QString& title, const QString& text,
                                             QWidget* parent) {
     return MakeBox(QMessageBox::Warning, title, text, parent);
@@ -237,6 +244,10 @@ std::optional<QString> WidgetPrompts::AskPassword(const QString& title, const QS
 
 void WidgetPrompts::ShowMessage(const QString& title, const QString& text, const QString& details) {
     MakeMessageBox(title, text, details, QApplication::activeWindow())->exec();
+}
+
+void WidgetPrompts::ShowReport(const QString& title, const QString& text, const QString& report) {
+    MakeReportBox(title, text, report, QApplication::activeWindow())->exec();
 }
 
 void WidgetPrompts::ShowWarning(const QString& title, const QString& text) {

@@ -19,6 +19,7 @@ class WidgetPrompts : public Prompts {
                   const QStringList& choices, int preset) override;
     std::optional<QString> AskPassword(const QString& title, const QString& label) override;
     void ShowMessage(const QString& title, const QString& text, const QString& details) override;
+    void ShowReport(const QString& title, const QString& text, const QString& report) override;
     void ShowWarning(const QString& title, const QString& text) override;
     void ShowError(const QString& title, const QString& text) override;
 };
@@ -38,6 +39,8 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(const QString& title, const QString
                                              const QString& details, QWidget* parent);
 std::unique_ptr<QMessageBox> MakeMessageBox(const QString& title, const QString& text,
                                             const QString& details, QWidget* parent);
+std::unique_ptr<QMessageBox> MakeReportBox(const QString& title, const QString& text,
+                                           const QString& report, QWidget* parent);
 std::unique_ptr<QMessageBox> MakeWarningBox(const QString& title, const QString& text,
                                             QWidget* parent);
 // A masked PasswordField (its object name "password") under `label`, with OK and Cancel.
