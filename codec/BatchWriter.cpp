@@ -14,10 +14,10 @@ BatchWriter::BatchWriter(Output& output, BlockReports& reports, RunError& error,
 void BatchWriter::Write(BlockBatch& batch) {
     // Written before it is reported, so that a failure part way shows at its block.
     const Written written = WriteResults(batch);
-    if (flushedAtEnd_ && written.bytes > 0) {
-        output_.StartWriteBack(bytesWritten_, static_cast<std::int64_t>(written.bytes));
-    }
     bytesWritten_ += static_cast<std::int64_t>(written.bytes);
+    if (bytesWritten_ - writeBackStarted_ >= WriteBackPiece) {
+        StartWriteBack();
+    }
     for (std::size_t i = 0; i < written.whole; ++i) {
         reports_.Block(batch, i);
         reports_.ProcessEvents();
@@ -40,6 +40,7 @@ void BatchWriter::Write(BlockBatch& batch) {
     if (!batch.InputEnded() || Done()) {
         return;
     }
+    StartWriteBack(); // the rest, on its way while the input is checked
     reports_.InputEnded();
     // After the last read, before the output is kept: batches are read in order and this one was
     // read last, so no read-ahead is left behind the check.
@@ -75,6 +76,13 @@ BatchWriter::Written BatchWriter::WriteResults(const BlockBatch& batch) {
         written.bytes += n;
     }
     return written;
+}
+
+void BatchWriter::StartWriteBack() {
+    if (flushedAtEnd_ && bytesWritten_ > writeBackStarted_) {
+        output_.StartWriteBack(writeBackStarted_, bytesWritten_ - writeBackStarted_);
+    }
+    writeBackStarted_ = bytesWritten_;
 }
 
 void BatchWriter::CheckInput() {

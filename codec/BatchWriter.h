@@ -20,8 +20,9 @@ class BatchWriter {
   public:
     // Everything given must outlive the writer. `checkInput` throws FileError(Changed) when a
     // regular input is no longer the file it was at opening or was not read to its length.
-    // An output not written directly is flushed to the disk before it is kept: every batch
-    // written starts on its way there at once, so that the flush waits only for the last ones.
+    // An output not written directly is flushed to the disk before it is kept: its bytes start
+    // on their way there in pieces of WriteBackPiece as they are written, so that the flush
+    // waits only for the last ones.
     BatchWriter(Output& output, BlockReports& reports, RunError& error,
                 std::function<void()> checkInput);
 
@@ -31,6 +32,10 @@ class BatchWriter {
     // Nothing more is to be written: the batch where the input ended is written, or the run has
     // failed at the next block.
     bool Done() const { return ended_ || error_.StopsBy(nextNumber_); }
+
+    // A few megabytes: the disk gets large writes and the run few calls, whatever the batch
+    // size, while the flush at the end still finds little left to write.
+    static constexpr std::int64_t WriteBackPiece = std::int64_t{8} << 20;
 
   private:
     struct Written {
@@ -45,10 +50,13 @@ class BatchWriter {
     // medium before any of them or any other failure is a file error.
     Written WriteResults(const BlockBatch& batch);
     void CheckInput();
+    // Starts the write-back of the bytes written since it last started.
+    void StartWriteBack();
 
     ByteFile& output_;
     const bool flushedAtEnd_;
     std::int64_t bytesWritten_ = 0;
+    std::int64_t writeBackStarted_ = 0; // the bytes before it are on their way to the disk
     BlockReports& reports_;
     RunError& error_;
     const std::function<void()> checkInput_;

@@ -1,5 +1,6 @@
-// An output flushed to the disk before it is kept has every batch started on its way to the disk
-// as it is written, so that the flush at the end waits only for the last ones.
+// An output flushed to the disk before it is kept has its bytes started on their way to the disk
+// in large pieces as they are written, so that the flush at the end waits only for the last ones.
+#include "BatchWriter.h"
 #include "BlockFileCodec.h"
 #include "FileSystem.h"
 #include "RecordingObserver.h"
@@ -57,18 +58,27 @@ WriteBackRun RunEncode(const ScratchFolder& folder, std::size_t size, bool direc
     return {files.ranges, files.rangesAtSync, ReadBytes(folder.File("output"))};
 }
 
+// In pieces of at least WriteBackPiece but the last, however small the batches.
 TEST(WriteBack, CoversAReplacedOutputInOrderBeforeItsFlush) {
     ScratchFolder folder;
-    for (const std::size_t size : {std::size_t{1}, std::size_t{300} * BlockSize + 17}) {
+    const auto piece = static_cast<std::size_t>(BatchWriter::WriteBackPiece);
+    for (const std::size_t size :
+         {std::size_t{1}, std::size_t{300} * BlockSize + 17, 3 * piece + BlockSize + 5}) {
         for (const unsigned threads : {1u, 4u}) {
             const WriteBackRun run = RunEncode(folder, size, false, threads);
             ASSERT_FALSE(run.ranges.empty()) << size << " " << threads;
             off_t next = 0;
-            for (const auto& [offset, length] : run.ranges) {
+            for (std::size_t r = 0; r < run.ranges.size(); ++r) {
+                const auto [offset, length] = run.ranges[r];
                 EXPECT_EQ(offset, next) << size << " " << threads;
                 EXPECT_GT(length, 0) << size << " " << threads;
+                if (r + 1 < run.ranges.size()) {
+                    EXPECT_GE(static_cast<std::size_t>(length), piece)
+                        << size << " " << threads << ", range " << r;
+                }
                 next = offset + length;
             }
+            EXPECT_LE(run.ranges.size(), size / piece + 1) << size << " " << threads;
             EXPECT_EQ(static_cast<std::size_t>(next), size) << threads;
             EXPECT_EQ(run.rangesAtSync, run.ranges.size()) << size << " " << threads;
             EXPECT_EQ(run.output.size(), size);
