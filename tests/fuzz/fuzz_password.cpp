@@ -9,6 +9,7 @@
 #include "SignalCleanup.h"
 #include "Windows1252.h"
 
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <optional>
@@ -53,18 +54,30 @@ int DescriptorOf(const std::uint8_t* data, std::size_t size) {
     return file;
 }
 
+// One clean-up for the whole process, with the fuzzer's signal handlers put back at once: its
+// timer rings with SIGALRM, which any of its threads may take, and the clean-up would end the
+// process on it. Reading a password file asks nothing of the handlers.
+kalvero::SignalCleanup& Cleanup() {
+    static bool made = false;
+    std::array<struct sigaction, NSIG> fuzzers{};
+    for (int signal = 1; signal < NSIG && !made; ++signal) {
+        ::sigaction(signal, nullptr, &fuzzers[signal]);
+    }
+    static kalvero::SignalCleanup cleanup;
+    for (int signal = 1; signal < NSIG && !made; ++signal) {
+        ::sigaction(signal, &fuzzers[signal], nullptr);
+    }
+    made = true;
+    return cleanup;
+}
+
 std::optional<std::string> ReadThroughDescriptor(const std::uint8_t* data, std::size_t size) {
     kalvero::CommandLine line;
     line.input = "eingabe";
     line.output = "ausgabe";
     line.passwordDescriptor = DescriptorOf(data, size);
-    // The fuzzer's own timer rings with SIGALRM, which the clean-up would take as an end.
-    struct sigaction fuzzerAlarm {};
-    ::sigaction(SIGALRM, nullptr, &fuzzerAlarm);
-    kalvero::SignalCleanup cleanup;
-    ::sigaction(SIGALRM, &fuzzerAlarm, nullptr);
     try {
-        return kalvero::ObtainPassword(line, cleanup); // closes the descriptor
+        return kalvero::ObtainPassword(line, Cleanup()); // closes the descriptor
     } catch (const kalvero::PasswordRefused& error) {
         ExpectShowable(error.what());
     }
@@ -72,6 +85,11 @@ std::optional<std::string> ReadThroughDescriptor(const std::uint8_t* data, std::
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Cleanup();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string file(reinterpret_cast<const char*>(data), size);
