@@ -29,17 +29,6 @@ int OwnCopy(int descriptor, const std::string& name) {
     return copy;
 }
 
-// Starting a thread costs more than coding a small file: no more threads than blocks, where
-// the size tells how many.
-unsigned UsefulThreads(unsigned threads, std::int64_t fileSize) {
-    const unsigned count = ThreadCount(threads);
-    if (fileSize < 0) {
-        return count;
-    }
-    const auto blocks = static_cast<std::uint64_t>(fileSize) / BlockSize + 1;
-    return static_cast<unsigned>(std::min<std::uint64_t>(count, blocks));
-}
-
 // rekey under a mistyped old password would decode each block to random bytes and replace the
 // file with those coded anew: its text would be gone. Judged on the first block in memory,
 // before the output exists. An input not opened yet is no regular file and cannot be read
@@ -134,7 +123,7 @@ int CodeFile(FileRun& run, std::span<const std::uint8_t> password, ProgressLine&
         OpenOutput(run, codec, cleanup);
         // A new file of our own is flushed to the disk before it is kept.
         progress.BeginFile(codec.FileSize(), !codec.OutputWrittenDirectly());
-        const unsigned threads = UsefulThreads(run.threads, codec.FileSize());
+        const unsigned threads = codec.UsefulThreads(run.threads);
         const RunOutcome outcome =
             run.newPassword != nullptr
                 ? codec.ChangePassword(password, *run.newPassword, progress, threads)

@@ -1,6 +1,6 @@
 #include "PlanRunner.h"
 
-#include "AddressSpaceLimit.h"
+#include "BlockFileCodec.h"
 #include "FileRun.h"
 #include "KalveroCli.h"
 #include "Messages.h"
@@ -39,17 +39,18 @@ bool ProgressShown(const CommandLine& line) {
     return !line.quiet && ::isatty(STDERR_FILENO) == 1;
 }
 
-// The threads of every file's run: those asked for, or fewer where the address-space limit
-// holds no more, which is said once.
+// The threads asked for every file's run; where the address-space limit holds fewer, which
+// the codec then gives, that is said once.
 unsigned RunThreads(const CommandLine& line) {
-    const unsigned wanted = ThreadCount(line.threads.value_or(DefaultThreads));
-    const unsigned fitting = ThreadsWithinAddressLimit(wanted);
+    const unsigned asked = line.threads.value_or(DefaultThreads);
+    const unsigned wanted = ThreadCount(asked);
+    const unsigned fitting = ThreadsThatFit(asked);
     if (fitting < wanted && !line.quiet) {
         Say("Das Adressraum-Limit (ulimit -v) reicht nur für " + std::to_string(fitting) +
             " statt " + std::to_string(wanted) + " Threads; die Blöcke werden auf " +
             std::to_string(fitting) + " codiert.");
     }
-    return fitting;
+    return asked;
 }
 
 // `step` as the codec's run on `threads`, its overwrite settled.

@@ -86,6 +86,10 @@ unsigned ThreadCount(unsigned threads) {
     return usable >= 3 ? std::min(usable - 1, mostWorkers) : usable;
 }
 
+unsigned ThreadsThatFit(unsigned threads) {
+    return ThreadsWithinAddressLimit(ThreadCount(threads));
+}
+
 struct BlockFileCodec::RunState {
     explicit RunState(FileSystem& fileSystem) : files(fileSystem) {}
 
@@ -266,7 +270,7 @@ RunOutcome BlockFileCodec::Run(Direction direction, std::span<const std::uint8_t
             newPassword ? orDefault(*newPassword) : std::span<const std::uint8_t>();
         RunError error;
         BatchReader reader(s.input, error);
-        const unsigned threadCount = ThreadsWithinAddressLimit(ThreadCount(threads));
+        const unsigned threadCount = ThreadsThatFit(threads);
         const std::vector<std::size_t> lengths = BlockLengths(s.tally.fileSize);
         BlockWorkers workers(
             threadCount, direction,
@@ -304,6 +308,16 @@ void BlockFileCodec::CloseFiles() {
 
 std::int64_t BlockFileCodec::FileSize() const {
     return state_->tally.fileSize;
+}
+
+unsigned BlockFileCodec::UsefulThreads(unsigned threads) const {
+    const unsigned count = ThreadCount(threads);
+    const std::int64_t size = FileSize();
+    if (size < 0) {
+        return count;
+    }
+    const auto blocks = static_cast<std::uint64_t>(size) / BlockSize + 1;
+    return static_cast<unsigned>(std::min<std::uint64_t>(count, blocks));
 }
 
 } // namespace kalvero

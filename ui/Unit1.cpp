@@ -691,7 +691,8 @@ std::optional<RunOutcome> TForm1::CodeInto(const ChosenOutput& output, Direction
         codec_.CreateOutput(LocalPath(output.name), rules);
         eventPass_.Reset();
         coding_ = true;
-        const RunOutcome outcome = codec_.RunBlocks(direction, password, *this);
+        const RunOutcome outcome =
+            codec_.RunBlocks(direction, password, *this, codec_.UsefulThreads(DefaultThreads));
         coding_ = false;
         return outcome;
     } catch (const RunStopped&) {

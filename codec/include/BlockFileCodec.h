@@ -25,6 +25,9 @@ inline constexpr unsigned DefaultThreads = 0;
 
 // The threads a run with `threads` (DefaultThreads or a count) codes on.
 unsigned ThreadCount(unsigned threads);
+// ThreadCount, or fewer but at least 1 where the address-space limit (ulimit -v) holds no more:
+// what a run asked for `threads` gets, so that a front end can say so beforehand.
+unsigned ThreadsThatFit(unsigned threads);
 
 class FileSystem; // the byte-file access layer; tests pass one that injects faults
 
@@ -88,6 +91,10 @@ class BlockFileCodec {
     // The input's length, taken when it was opened; -1 when unknown (a pipe, or a file that
     // says 0: an empty file, or one of /proc, is read to its end like a stream).
     std::int64_t FileSize() const;
+    // The threads worth asking a run of the open input for, when `threads` (DefaultThreads or a
+    // count) are wanted: no more than it has blocks, where its size tells, as starting a thread
+    // costs more than coding a small file.
+    unsigned UsefulThreads(unsigned threads) const;
 
   private:
     // Both runs: coded in `direction` under `password`, then, when `newPassword` is given,

@@ -237,6 +237,42 @@ TEST_F(BlockFileCodecTest, EmptyInputGivesEmptyOutputAndFullProgress) {
     EXPECT_TRUE(ReadBytes(codedPath).empty());
 }
 
+// No more threads than the input has blocks, where its size tells; a stream, and a file that
+// says 0 bytes (read to its end as one), gets all asked for.
+TEST_F(BlockFileCodecTest, UsefulThreadsAreAtMostTheInputsBlocks) {
+    const struct {
+        std::int64_t size; // -1: a pipe
+        unsigned asked;
+        unsigned useful;
+    } cases[] = {
+        {0, 4, 4},
+        {1, 4, 1},
+        {std::int64_t{B} - 1, 4, 1},
+        {2 * std::int64_t{B} + 1, 4, 3},
+        {100 * std::int64_t{B}, 4, 4},
+        {100 * std::int64_t{B}, 1, 1},
+        {-1, 7, 7},
+    };
+    for (const auto& c : cases) {
+        BlockFileCodec codec;
+        if (c.size < 0) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            ::close(ends[1]);
+            codec.AdoptInput(ends[0], "pipe");
+        } else {
+            WriteBytes(plainPath, {});
+            ASSERT_EQ(::truncate(plainPath.c_str(), c.size), 0);
+            codec.OpenInput(plainPath);
+        }
+        EXPECT_EQ(codec.UsefulThreads(c.asked), c.useful) << c.size << " bytes, " << c.asked;
+        if (c.size > 0) {
+            EXPECT_LE(codec.UsefulThreads(DefaultThreads), ThreadCount(DefaultThreads));
+        }
+        codec.CloseFiles();
+    }
+}
+
 TEST(ProgressPercent, IsTheIntegerPartWithoutOverflowForHugeFiles) {
     constexpr std::int64_t GiB = std::int64_t{1} << 30;
     const struct {
