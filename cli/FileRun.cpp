@@ -101,8 +101,7 @@ int Failed(const FileRun& run, const BlockFileCodec& codec, const FileError& err
     if (error.Operation() == FileOperation::Changed) {
         const std::string outputName = run.output == "-" ? StandardOutputName : run.output;
         return Fail(ExitFileError,
-                    GermanErrorText(error) + " " +
-                        ChangedInputOutputText(outputName, codec.OutputWrittenDirectly()));
+                    RunFailureText(error, outputName, codec.OutputWrittenDirectly()));
     }
     return FailOnFile(error);
 }

@@ -228,6 +228,16 @@ std::string ChangedInputOutputText(const std::string& outputPath, bool writtenDi
            " geschrieben wurde, gibt weder den alten noch den neuen Inhalt der Eingabe wieder.";
 }
 
+std::string RunFailureText(const std::exception& error, const std::string& outputPath,
+                           bool writtenDirectly) {
+    const auto* fileError = dynamic_cast<const FileError*>(&error);
+    if (fileError != nullptr && fileError->Operation() == FileOperation::Changed) {
+        return GermanErrorText(*fileError) + ' ' +
+               ChangedInputOutputText(outputPath, writtenDirectly);
+    }
+    return FailureText(error);
+}
+
 std::string IncompleteOutputText(const std::string& outputPath) {
     return Capitalised(SubjectOf(outputPath, "Datei").nominative) +
            " konnte nicht vollständig geschrieben werden: Der Datenträger hat nicht alle Daten "

@@ -87,16 +87,6 @@ QString FailedRunText(std::string message, const std::string& outputPath, bool r
     return QString::fromStdString(message);
 }
 
-std::string FailureOfRun(const std::exception& error, const std::string& outputPath,
-                         bool writtenDirectly) {
-    const auto* fileError = dynamic_cast<const FileError*>(&error);
-    if (fileError != nullptr && fileError->Operation() == FileOperation::Changed) {
-        return GermanErrorText(*fileError) + ' ' +
-               ChangedInputOutputText(outputPath, writtenDirectly);
-    }
-    return FailureText(error);
-}
-
 // A label that is only a coloured area.
 void MakeBar(QLabel& label, const QColor& colour) {
     SetColour(label, QPalette::Window, colour);
@@ -713,7 +703,7 @@ void TForm1::EndFailedRun(const std::exception& error, const ChosenOutput& outpu
     const bool oldKept = output.replacing && (fileError == nullptr ||
                                               fileError->Operation() != FileOperation::SyncFolder);
     EndRunWithError(
-        FailedRunText(FailureOfRun(error, outputPath, direct), outputPath, oldKept, direct));
+        FailedRunText(RunFailureText(error, outputPath, direct), outputPath, oldKept, direct));
 }
 
 void TForm1::ShowRunEnded(const RunKind& kind, const ChosenOutput& output, RunOutcome outcome) {

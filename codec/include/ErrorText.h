@@ -40,6 +40,12 @@ std::string OldFileKeptText(const std::string& outputPath);
 // while an output written directly (standard output, a device, a FIFO) holds a useless mixture.
 std::string ChangedInputOutputText(const std::string& outputPath, bool writtenDirectly);
 
+// The message of a run that failed with `error` and was to write `outputPath`: FailureText,
+// and for an input that changed while it was read what became of the output, as every front
+// end says it.
+std::string RunFailureText(const std::exception& error, const std::string& outputPath,
+                           bool writtenDirectly);
+
 // For a run whose output could not take every byte (a full disk).
 std::string IncompleteOutputText(const std::string& outputPath);
 

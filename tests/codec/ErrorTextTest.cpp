@@ -126,6 +126,29 @@ TEST(FailureText, GivesGermanWordsForEveryKindOfFailure) {
     }
 }
 
+// A changed input says what became of the output; every other failure is its FailureText.
+TEST(RunFailureText, AddsWhatBecameOfTheOutputToAChangedInput) {
+    const FileError changed(FileOperation::Changed, "ein", 0);
+    const FileError unreadable(FileOperation::Read, "ein", EIO);
+    const std::bad_alloc noMemory;
+    const struct {
+        const char* name;
+        const std::exception& error;
+        bool writtenDirectly;
+        std::string text;
+    } cases[] = {
+        {"changed_new_file", changed, false,
+         GermanErrorText(changed) + " Die Ausgabe wurde verworfen."},
+        {"changed_written_directly", changed, true,
+         GermanErrorText(changed) + " " + ChangedInputOutputText("aus", true)},
+        {"read_error", unreadable, false, FailureText(unreadable)},
+        {"no_memory", noMemory, true, FailureText(noMemory)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunFailureText(c.error, "aus", c.writtenDirectly), c.text) << c.name;
+    }
+}
+
 TEST(IncompleteOutputText, NamesTheOutput) {
     const std::string text = IncompleteOutputText("/data/out.bin");
     EXPECT_NE(text.find("„/data/out.bin“"), std::string::npos);
