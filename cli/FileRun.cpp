@@ -61,9 +61,7 @@ void OpenOutput(const FileRun& run, BlockFileCodec& codec, SignalCleanup& cleanu
     }
     OutputRules rules;
     rules.existing = run.existing;
-    // A decoded file may go to a terminal by name as it may by "-".
-    rules.terminal =
-        run.direction == Direction::Decode ? TerminalOutput::Allow : TerminalOutput::Refuse;
+    rules.terminal = TerminalOutputFor(run.direction);
     // A signal removes a hidden name the new file has.
     rules.hiddenName = [&cleanup](const std::optional<TemporaryName>& name) {
         if (name) {

@@ -5,6 +5,7 @@
 #include "KalveroCli.h"
 #include "Messages.h"
 #include "OutputChecks.h"
+#include "OutputRules.h"
 #include "Overwrite.h"
 #include "ProgressLine.h"
 #include "RunPasswords.h"
@@ -73,8 +74,8 @@ FileRun RunOf(const CommandLine& line, const PlannedStep& step, Overwrite overwr
 // "kalvero-cli encode|decode INPUT OUTPUT": everything that can refuse the run is settled
 // before the password is asked.
 int RunTwoNames(const CommandLine& line, const PlannedStep& step) {
-    // A decoded file is often text, worth reading on the screen; coded bytes are not.
-    if (line.direction == Direction::Encode && step.output == "-" && ::isatty(STDOUT_FILENO)) {
+    if (step.output == "-" && TerminalOutputFor(line.direction) == TerminalOutput::Refuse &&
+        ::isatty(STDOUT_FILENO)) {
         return Fail(ExitUsage, "Die Ausgabe ginge auf ein Terminal; bitte in eine Datei oder "
                                "eine Pipe umleiten.");
     }

@@ -33,11 +33,19 @@ bool OutputNeedsConsent(const std::string& path) {
     return NeedsConsent(status);
 }
 
+TerminalOutput TerminalOutputFor(Direction direction) {
+    return direction == Direction::Decode ? TerminalOutput::Allow : TerminalOutput::Refuse;
+}
+
 bool OutputIsTheInput(const std::string& input, const std::string& output) {
     struct stat in {};
     struct stat out {};
     return ::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 &&
-           SameFile(in, out);
+           OutputIsTheInput(in, out);
+}
+
+bool OutputIsTheInput(const struct stat& input, const struct stat& output) {
+    return SameFile(input, output);
 }
 
 Output Output::Open(FileSystem& files, const std::string& path, const OutputRules& rules,
@@ -94,7 +102,7 @@ Output Output::At(FileSystem& files, OutputPlace place, const std::string& path,
 }
 
 Output Output::Adopt(ByteFile file, const std::optional<struct stat>& input) {
-    if (input && SameFile(file.Status(), *input)) {
+    if (input && OutputIsTheInput(*input, file.Status())) {
         throw FileError(FileOperation::SameAsInput, file.Path(), 0);
     }
     return Output(std::move(file), nullptr);

@@ -58,13 +58,6 @@ const QString RepeatTitle = QStringLiteral("Passwort wiederholen");
 const QStringList FileFilter = {QStringLiteral("alle dateien (*)"),
                                 QStringLiteral("textdateien (*.txt)")};
 
-bool SameFile(const QString& one, const QString& other) {
-    struct stat a {};
-    struct stat b {};
-    return stat(LocalPath(one).c_str(), &a) == 0 && stat(LocalPath(other).c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // A FIFO would hold the window in its open until some other program writes to it.
 bool IsFifo(const QString& fileName) {
     struct stat status {};
@@ -648,7 +641,7 @@ std::optional<TForm1::ChosenOutput> TForm1::ChooseOutput(Direction direction) {
 
 bool TForm1::ReplaceConfirmed(const QString& output, Direction direction) {
     QString details = OverwriteDetails(output);
-    if (SameFile(output, OpenDialog1.fileName)) {
+    if (OutputIsTheInput(LocalPath(OpenDialog1.fileName), LocalPath(output))) {
         details += direction == Direction::Encode
                        ? QStringLiteral("\n\nDas ist die Eingabedatei selbst: sie wird durch "
                                         "ihre codierte Fassung ersetzt.")
@@ -678,6 +671,7 @@ std::optional<RunOutcome> TForm1::CodeInto(const ChosenOutput& output, Direction
         OutputRules rules;
         rules.existing = output.replacing ? ExistingOutput::Replace : ExistingOutput::Refuse;
         rules.reader = FifoReader::MustBeThere;
+        rules.terminal = TerminalOutputFor(direction);
         codec_.CreateOutput(LocalPath(output.name), rules);
         eventPass_.Reset();
         coding_ = true;

@@ -2,9 +2,12 @@
 // FIFO and a terminal are taken, and who hears of a hidden name the new file has for a while.
 #pragma once
 
+#include "BlockCoding.h"
+
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace kalvero {
 
@@ -21,6 +24,9 @@ enum class FifoReader { WaitFor, MustBeThere };
 // Refuse: a terminal as the output is refused with FileError(ToTerminal), as coded bytes would
 // garble it. Allow: for decoded text, which is worth reading there.
 enum class TerminalOutput { Refuse, Allow };
+
+// The rule for a terminal as the output of a run in `direction`, by name or as standard output.
+TerminalOutput TerminalOutputFor(Direction direction);
 
 // A hidden name of the new file: the file `name` in the open folder `folder`.
 struct TemporaryName {
@@ -49,6 +55,9 @@ bool OutputNeedsConsent(const std::string& path);
 
 // Whether `output` names the very file `input` names, by the files themselves (another name, a
 // hard link, links followed): coding it there would replace the input by its own coded form.
+// False where either cannot be looked at.
 bool OutputIsTheInput(const std::string& input, const std::string& output);
+// The same for the files' statuses, taken from their names or their descriptors.
+bool OutputIsTheInput(const struct stat& input, const struct stat& output);
 
 } // namespace kalvero

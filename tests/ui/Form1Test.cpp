@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -1377,6 +1378,37 @@ class Form1Test : public QObject {
         char coded[100];
         QCOMPARE(::read(reader, coded, sizeof coded), ssize_t(50));
         ::close(reader);
+    }
+
+    // A terminal as the output takes decoded text, worth reading there, and refuses coded bytes,
+    // which would garble it: the rule of kalvero-cli.
+    void terminalAsOutputTakesOnlyDecodedText() {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(terminal >= 0);
+        QVERIFY(::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0);
+        const QString screen = QFile::decodeName(::ptsname(terminal));
+        const QString plain = Path("gruss.txt");
+        const ByteString text = ByteString{'g', 'u', 't', 'e', 'n', ' ', 't', 'a', 'g'};
+        WriteBytes(plain, text);
+        const QString coded = Path("gruss.kal");
+        WriteBytes(coded, CodecOutput(plain, Path("ref"), Direction::Encode, DefaultPassword()));
+
+        Prompts().QueueFileName(coded);
+        Prompts().QueueFileName(screen);
+        ClickCommand(Form().SpeedButton2);
+        QCOMPARE(Last(PromptKind::Message).text, DecodeEnd);
+        char shown[64];
+        QCOMPARE(::read(terminal, shown, sizeof shown), ssize_t(text.size()));
+        QCOMPARE(ByteString(shown, shown + text.size()), text);
+
+        Prompts().ClearRecord();
+        Prompts().QueueFileName(plain);
+        Prompts().QueueFileName(screen);
+        ClickCommand(Form().SpeedButton1);
+        QCOMPARE(Last(PromptKind::Error).text,
+                 QString::fromStdString(GermanErrorText(
+                     FileOperation::ToTerminal, QFile::encodeName(screen).toStdString(), 0)));
+        ::close(terminal);
     }
 
     // A FIFO as the input would hold the window in its open until someone writes to it: it is
