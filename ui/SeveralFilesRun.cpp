@@ -188,12 +188,14 @@ void SeveralFilesRun::CodeFile(const PlannedStep& step, TreeWalk& walk,
         OutputRules rules;
         rules.existing = replacing ? ExistingOutput::Replace : ExistingOutput::Refuse;
         rules.reader = FifoReader::MustBeThere;
+        rules.terminal = TerminalOutputFor(direction_);
         if (folder >= 0) {
             codec_.CreateOutputAt(folder, name, step.output, rules);
         } else {
             codec_.CreateOutput(step.output, rules);
         }
-        const RunOutcome outcome = codec_.RunBlocks(direction_, password, *this);
+        const RunOutcome outcome =
+            codec_.RunBlocks(direction_, password, *this, codec_.UsefulThreads(DefaultThreads));
         if (outcome == RunOutcome::Incomplete) {
             Failed(IncompleteOutputText(step.output));
             return;
@@ -205,10 +207,7 @@ void SeveralFilesRun::CodeFile(const PlannedStep& step, TreeWalk& walk,
         return;
     } catch (const FileError& error) {
         codec_.CloseFiles();
-        Failed(error.Operation() == FileOperation::Changed
-                   ? GermanErrorText(error) + ' ' +
-                         ChangedInputOutputText(step.output, codec_.OutputWrittenDirectly())
-                   : GermanErrorText(error));
+        Failed(RunFailureText(error, step.output, codec_.OutputWrittenDirectly()));
         return;
     }
     ++coded_;
