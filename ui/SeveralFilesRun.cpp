@@ -12,6 +12,8 @@
 #include "TreeWalk.h"
 #include "VisibleText.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 
 namespace kalvero {
@@ -28,6 +30,15 @@ enum OverwriteAnswer { Yes, YesToAll, NoToAll, No };
 QString Shown(const std::string& path) {
     return QString::fromStdString(VisibleText(path));
 }
+
+// The normal cursor over a question for as long as it lives: the run waits for the user.
+class NormalCursor {
+  public:
+    NormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~NormalCursor() { QApplication::restoreOverrideCursor(); }
+    NormalCursor(const NormalCursor&) = delete;
+    NormalCursor& operator=(const NormalCursor&) = delete;
+};
 
 QString Lines(const QStringList& lines) {
     return lines.join(QLatin1Char('\n'));
@@ -223,7 +234,8 @@ bool SeveralFilesRun::MayWrite(const PlannedStep& step, bool& replacing) {
         return true;
     }
     if (consent_ == Consent::Ask) {
-        const QString output = QString::fromLocal8Bit(step.output);
+        const NormalCursor asking;
+        const QString output = QFile::decodeName(QByteArray::fromStdString(step.output));
         switch (prompts_.AskChoice(Title, OverwriteQuestion, OverwriteDetails(output),
                                    {QStringLiteral("Ja"), QStringLiteral("Ja, alle"),
                                     QStringLiteral("Nein, alle"), QStringLiteral("Nein")},

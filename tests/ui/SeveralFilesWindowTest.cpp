@@ -299,13 +299,21 @@ class SeveralFilesWindowTest : public QObject {
             Write("aus/" + names[i], old);
         }
         Write("in/neu.txt", PatternBytes(5, 9)); // nothing there: never asked about
-        Type(false);
+        Type(true);
         QueueFolder("aus");
         for (const int answer : answers) {
             Prompts().QueueChoice(answer);
         }
-        QVERIFY(Drop(Form().SpeedButton2, {"in/a.txt", "in/b.txt", "in/neu.txt", "in/c.txt"}));
+        // A question waits for the user, not for the run: no busy cursor over it.
+        bool busyAtQuestion = false;
+        Prompts().OnPrompt([&busyAtQuestion](const PromptRecord& record) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            busyAtQuestion = busyAtQuestion || (record.text == Overwrite && cursor != nullptr &&
+                                                cursor->shape() == Qt::WaitCursor);
+        });
+        QVERIFY(Drop(Form().SpeedButton1, {"in/a.txt", "in/b.txt", "in/neu.txt", "in/c.txt"}));
         QTRY_VERIFY(Ended());
+        QVERIFY(!busyAtQuestion);
 
         const auto questions = Asked(PromptKind::Choice);
         QCOMPARE(questions.size(), std::size_t(1 + answers.size()));
@@ -317,13 +325,13 @@ class SeveralFilesWindowTest : public QObject {
         int kept = 0;
         for (int i = 0; i < names.size(); ++i) {
             const ByteString expected =
-                replaced[i] ? CodedFrom(PatternBytes(100, 10 + i), false) : old;
+                replaced[i] ? CodedFrom(PatternBytes(100, 10 + i), true) : old;
             QCOMPARE(Read("aus/" + names[i]), expected);
             kept += replaced[i] ? 0 : 1;
         }
-        QCOMPARE(Read("aus/neu.txt"), CodedFrom(PatternBytes(5, 9), false));
+        QCOMPARE(Read("aus/neu.txt"), CodedFrom(PatternBytes(5, 9), true));
         const QString skipped = kept > 0 ? QString(", %1 übersprungen").arg(kept) : QString();
-        QCOMPARE(End().text, QString("%1 %2 entschlüsselt%3.")
+        QCOMPARE(End().text, QString("%1 %2 verschlüsselt%3.")
                                  .arg(4 - kept)
                                  .arg(4 - kept == 1 ? "Datei" : "Dateien", skipped));
     }
