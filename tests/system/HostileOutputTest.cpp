@@ -404,7 +404,8 @@ TEST_F(HostileOutputTest, AnAddressSpaceLimitKeepsTheWorkersThatFitAndSaysSoOnce
         std::filesystem::remove_all(outputs);
         std::filesystem::create_directory(outputs);
         CliSetup setup;
-        setup.limits = {{RLIMIT_AS, c.kibibytes << 10}};
+        // Each thread's stack is as large as the stack limit, which the shell may have raised.
+        setup.limits = {{RLIMIT_AS, c.kibibytes << 10}, {RLIMIT_STACK, 8 << 20}};
         const CliOutcome outcome = RunCli({"encode", "--threads", "10", "--password-file",
                                            passwordPath, "-o", outputs, first, second},
                                           setup);
