@@ -23,6 +23,8 @@ namespace {
 const QString Title = QStringLiteral("Kalvero 2000");
 const QString OverwriteQuestion =
     QStringLiteral("Datei dieses Namens existiert schon. Überschreiben?");
+// How many of the names dropped the question where the results go shows.
+constexpr qsizetype NamesAsked = 8;
 // The answers to the overwrite question, Escape's last.
 enum OverwriteAnswer { Yes, YesToAll, NoToAll, No };
 
@@ -64,9 +66,13 @@ SeveralFilesRun::~SeveralFilesRun() = default;
 bool SeveralFilesRun::AskDestination(const QStringList& inputs) {
     inputs_ = inputs;
     const bool encode = direction_ == Direction::Encode;
+    // The first few names: a box with hundreds of lines would not fit the screen.
     QStringList named;
-    for (const QString& input : inputs) {
-        named.append(ShownName(input));
+    for (qsizetype index = 0; index < inputs.size() && index < NamesAsked; ++index) {
+        named.append(ShownName(inputs[index]));
+    }
+    if (inputs.size() > NamesAsked) {
+        named.append(QStringLiteral("… und %1 weitere").arg(inputs.size() - NamesAsked));
     }
     const int where =
         prompts_.AskChoice(Title,

@@ -400,6 +400,32 @@ class SeveralFilesWindowTest : public QObject {
                  qsizetype(fault == "write" || fault == "folder" ? 2 : 0));
     }
 
+    // The question where the results go names the first few files dropped, and how many more.
+    void destinationQuestionNamesTheFirstFew_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("eight") << 8 << "datei-8.txt";
+        QTest::newRow("thirty") << 30 << "… und 22 weitere";
+    }
+    void destinationQuestionNamesTheFirstFew() {
+        QFETCH(int, count);
+        QFETCH(QString, last);
+        QStringList names;
+        for (int i = 1; i <= count; ++i) {
+            names.append(QString("datei-%1.txt").arg(i));
+            Write(names.back(), PatternBytes(3, i));
+        }
+        Type(false);
+        Prompts().QueueChoice(Cancel);
+        QVERIFY(Drop(Form().SpeedButton2, names));
+        QTRY_VERIFY(Prompts().Drained());
+        QCoreApplication::processEvents();
+        const QStringList lines = Asked(PromptKind::Choice).front()->detail.split('\n');
+        QCOMPARE(lines.size(), qsizetype(std::min(count, 9)));
+        QCOMPARE(lines.front(), Path("datei-1.txt"));
+        QVERIFY2(lines.back().endsWith(last), qPrintable(lines.back()));
+    }
+
     // Several files marked in the open dialog are one run, as if dropped.
     void severalFilesMarkedInTheOpenDialog() {
         Write("eins.txt", PatternBytes(10, 30));
