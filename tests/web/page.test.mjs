@@ -108,8 +108,7 @@ test('a cancelled run saves nothing: an old file of the chosen name keeps its by
   const message = await web.EndMessage(page);
   assert.equal(message.text, 'abgebrochen – es wurde nichts geschrieben.');
   assert.equal(await web.PrivateFileText(page, 'long-run.kal'), 'die alte Fassung');
-  assert.ok(await page.isHidden('#Fortschritt'));
-  assert.ok(await page.isEnabled('#SpeedButton1'));
+  await web.BackAtRest(page);
   await close();
 });
 

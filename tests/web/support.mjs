@@ -12,8 +12,8 @@ import { pathToFileURL } from 'node:url';
 
 // The build's page folder and the folder `npm ci` filled, both given by CTest.
 export const pageFolder = resolve(process.env.KALVERO_WEB_PAGE ?? 'build/release/web');
-const modules = resolve(process.env.KALVERO_WEB_NODE_MODULES ?? 'build/release/tests/web/npm/node_modules');
-const { chromium } = createRequire(join(modules, 'resolve.js'))('playwright-core');
+export const modulesFolder = resolve(process.env.KALVERO_WEB_NODE_MODULES ?? 'build/release/tests/web/npm/node_modules');
+const { chromium } = createRequire(join(modulesFolder, 'resolve.js'))('playwright-core');
 
 export function ChromiumPath() {
   for (const name of ['chromium', 'chromium-browser']) {
@@ -137,7 +137,7 @@ export function TemporaryFolder() {
 // A run as a user makes it: password typed, the command pressed, the input chosen in the
 // file chooser, the password repeated when encoding, the save step confirmed. Resolves to the
 // end message's text and details (or those of the message that came instead of the save step).
-export async function RunThroughPage(page, { command, password, input, repeat = password }) {
+export async function RunThroughPage(page, { command, password, input, repeat = password, timeout }) {
   await page.fill('#Edit1', password);
   const chooser = page.waitForEvent('filechooser');
   await page.click(command === 'encode' ? '#SpeedButton1' : '#SpeedButton2');
@@ -149,7 +149,7 @@ export async function RunThroughPage(page, { command, password, input, repeat = 
     }
     await page.click('#PromptYes');
   }
-  return EndMessage(page);
+  return EndMessage(page, timeout);
 }
 
 // The next message box's text and details, closed with OK.
@@ -159,6 +159,13 @@ export async function EndMessage(page, timeout = 300000) {
     details: await page.textContent('#PromptDetails') };
   await page.click('#PromptYes');
   return message;
+}
+
+// Waits until the run has ended as a user sees it: the gauge gone and both commands enabled.
+export async function BackAtRest(page) {
+  await page.waitForSelector('#Fortschritt', { state: 'hidden', timeout: 5000 });
+  await page.waitForSelector('#SpeedButton1:enabled', { timeout: 5000 });
+  await page.waitForSelector('#SpeedButton2:enabled', { timeout: 5000 });
 }
 
 // Requests for anything but the page's own files (under `base`) and the blobs it makes itself.
@@ -233,4 +240,53 @@ export function PngPixels(png) {
     height,
     At: (x, y) => Array.from(pixels.subarray((y * width + x) * channels, (y * width + x) * channels + 3)),
   };
+}
+
+// The save picker as SaveIntoPrivateFiles makes it, with a stream that the test can hold:
+// window.kalveroHeld.hold lists the calls ('write', 'close') that wait until Release(call), and
+// .calls records each call as it is made ('write', 'close', 'abort') and each that completed
+// ('written', 'closed').
+export async function SaveThroughHeldStream(page) {
+  await page.addInitScript(() => {
+    const held = { hold: [], calls: [], waiting: new Map() };
+    held.Release = (call) => {
+      held.hold = held.hold.filter((c) => c !== call);
+      held.waiting.get(call)?.forEach((resume) => resume());
+      held.waiting.delete(call);
+    };
+    const Pass = (call) => {
+      held.calls.push(call);
+      if (!held.hold.includes(call)) {
+        return Promise.resolve();
+      }
+      return new Promise((resume) => held.waiting.set(call, [...(held.waiting.get(call) ?? []), resume]));
+    };
+    window.kalveroHeld = held;
+    window.showSaveFilePicker = async ({ suggestedName }) => {
+      const folder = await navigator.storage.getDirectory();
+      const handle = await folder.getFileHandle(suggestedName, { create: true });
+      return {
+        name: handle.name,
+        async createWritable(options) {
+          const stream = await handle.createWritable(options);
+          return {
+            async write(bytes) {
+              await Pass('write');
+              await stream.write(bytes);
+              held.calls.push('written');
+            },
+            async close() {
+              await Pass('close');
+              await stream.close();
+              held.calls.push('closed');
+            },
+            async abort() {
+              held.calls.push('abort');
+              await stream.abort();
+            },
+          };
+        },
+      };
+    };
+  });
 }

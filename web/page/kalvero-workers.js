@@ -38,6 +38,7 @@ globalThis.KalveroWorkers = (() => {
       this.stop = () => this.Stop();
       signal.addEventListener('abort', this.stop, { once: true });
       this.peak = 0;
+      this.failure = null;
       for (let i = 0; i < Math.min(FirstWorkers, this.limit); ++i) {
         this.Add();
       }
@@ -52,8 +53,10 @@ globalThis.KalveroWorkers = (() => {
       }
       const entry = { worker, waiting: new Map() };
       worker.onmessage = (event) => this.Answer(entry, event.data);
+      // A worker that fails ends the run: its batches, and any handed out later, fail with it.
       worker.onerror = (event) => {
         event.preventDefault();
+        this.failure ??= new KalveroCoding.KalveroError(WorkerFailed);
         this.Fail(entry, WorkerFailed);
       };
       worker.postMessage(this.start);
@@ -89,6 +92,9 @@ globalThis.KalveroWorkers = (() => {
     // are behind. `judge` asks for the random-bytes hint on the batch's start.
     Code(index, firstNumber, buffer, judge = false) {
       this.signal.throwIfAborted();
+      if (this.failure) {
+        return Promise.reject(this.failure);
+      }
       let entry = this.workers.reduce((a, b) => (b.waiting.size < a.waiting.size ? b : a));
       if (entry.waiting.size >= QueueBeforeGrowing && this.workers.length < this.limit) {
         entry = this.Add();
