@@ -1,5 +1,6 @@
 #include "PlanRunner.h"
 
+#include "BeforePassword.h"
 #include "BlockFileCodec.h"
 #include "FileRun.h"
 #include "KalveroCli.h"
@@ -23,6 +24,7 @@
 #include <tuple>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace kalvero {
 
@@ -72,13 +74,15 @@ FileRun RunOf(const CommandLine& line, const PlannedStep& step, Overwrite overwr
 }
 
 // "kalvero-cli encode|decode INPUT OUTPUT": everything that can refuse the run is settled
-// before the password is asked.
+// before the password is asked. Throws FileError for an input that is not there or cannot be
+// read.
 int RunTwoNames(const CommandLine& line, const PlannedStep& step) {
     if (step.output == "-" && TerminalOutputFor(line.direction) == TerminalOutput::Refuse &&
         ::isatty(STDOUT_FILENO)) {
         return Fail(ExitUsage, "Die Ausgabe ginge auf ein Terminal; bitte in eine Datei oder "
                                "eine Pipe umleiten.");
     }
+    CheckNamedInput(step.input);
     if (IsItsOwnInput(line, step)) {
         return Fail(ExitUsage, OwnInputText(step));
     }
@@ -103,14 +107,17 @@ int RunTwoNames(const CommandLine& line, const PlannedStep& step) {
 // The steps of a run over several files in turn; a file that fails does not stop the others.
 class StepsRun {
   public:
-    StepsRun(const CommandLine& line, const RunPasswords& passwords, unsigned threads,
-             ProgressLine& progress, SignalCleanup& cleanup, Tally& tally)
-        : line_(line), passwords_(passwords), threads_(threads), progress_(progress),
-          cleanup_(cleanup), tally_(tally), walk_(line.inPlace ? std::nullopt : line.outputFolder,
-                                                  [&progress](const std::string& text) {
-                                                      progress.Clear();
-                                                      Say(text);
-                                                  }) {
+    // `settled`: each step's output as settled before the password (nullopt: not to be coded).
+    StepsRun(const CommandLine& line, const std::vector<std::optional<Overwrite>>& settled,
+             const RunPasswords& passwords, unsigned threads, ProgressLine& progress,
+             SignalCleanup& cleanup, Tally& tally)
+        : line_(line), settled_(settled), passwords_(passwords), threads_(threads),
+          progress_(progress), cleanup_(cleanup), tally_(tally),
+          walk_(line.inPlace ? std::nullopt : line.outputFolder,
+                [&progress](const std::string& text) {
+                    progress.Clear();
+                    Say(text);
+                }) {
         if (!line.quiet) {
             report_.emplace(line, cleanup);
         }
@@ -134,26 +141,17 @@ class StepsRun {
         }
         progress_.NextFile(++number_, step.input, before_);
         before_ += std::max<std::int64_t>(step.size, 0);
+        if (!settled_[index]) {
+            return; // said and counted before the password was asked
+        }
         if (!reachable) {
             ++tally_.failed;
             return;
         }
-        CodeListedFile(step);
+        CodeListedFile(step, *settled_[index]);
     }
 
-    void CodeListedFile(const PlannedStep& step) {
-        if (IsItsOwnInput(line_, step)) {
-            progress_.Clear();
-            Say(OwnInputText(step));
-            ++tally_.failed;
-            return;
-        }
-        const Overwrite overwrite = Settle(line_, step, &progress_);
-        if (!MayWrite(overwrite)) {
-            ++(overwrite == Overwrite::Declined ? tally_.skipped : tally_.failed);
-            tally_.notOverwritten = true;
-            return;
-        }
+    void CodeListedFile(const PlannedStep& step, Overwrite overwrite) {
         std::optional<FileDescriptor> input = walk_.OpenFile(step);
         if (!input) {
             ++tally_.failed;
@@ -173,6 +171,7 @@ class StepsRun {
     }
 
     const CommandLine& line_;
+    const std::vector<std::optional<Overwrite>>& settled_;
     const RunPasswords& passwords_;
     const unsigned threads_;
     ProgressLine& progress_;
@@ -197,8 +196,10 @@ std::pair<int, std::int64_t> FilesAndBytes(const FilePlan& plan) {
     return {files, whole};
 }
 
-// The password, the progress line and each step in turn; false when the password was refused.
-bool CodeSteps(const CommandLine& line, const FilePlan& plan, Tally& tally) {
+// The password, the progress line and each step in turn, each output settled in `settled`;
+// false when the password was refused.
+bool CodeSteps(const CommandLine& line, const FilePlan& plan,
+               const std::vector<std::optional<Overwrite>>& settled, Tally& tally) {
     IgnoreWriteSignals();
     SignalCleanup cleanup;
     RunPasswords passwords;
@@ -208,17 +209,17 @@ bool CodeSteps(const CommandLine& line, const FilePlan& plan, Tally& tally) {
     const unsigned threads = RunThreads(line);
     const auto [files, whole] = FilesAndBytes(plan);
     ProgressLine progress(STDERR_FILENO, ProgressShown(line), cleanup, files, whole);
-    StepsRun(line, passwords, threads, progress, cleanup, tally).Run(plan);
+    StepsRun(line, settled, passwords, threads, progress, cleanup, tally).Run(plan);
     return true;
 }
 
 // "-o FOLDER INPUT..." and "--in-place FILE...": a summary closes the run.
 int RunSeveralFiles(const CommandLine& line, const FilePlan& plan) {
     Tally tally{0, plan.skipped, plan.failed};
-    const bool anyFile = std::any_of(plan.steps.begin(), plan.steps.end(), [](const auto& s) {
-        return s.kind == PlannedStep::Kind::File;
-    });
-    if (anyFile && !CodeSteps(line, plan, tally)) {
+    const std::vector<std::optional<Overwrite>> settled = SettleSteps(line, plan, tally);
+    const bool anyFile = std::any_of(settled.begin(), settled.end(),
+                                     [](const auto& overwrite) { return overwrite.has_value(); });
+    if (anyFile && !CodeSteps(line, plan, settled, tally)) {
         return ExitUsage;
     }
     if (!line.quiet) {

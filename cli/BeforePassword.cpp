@@ -1,0 +1,111 @@
+#include "BeforePassword.h"
+
+#include "ErrorText.h"
+#include "FileDescriptor.h"
+#include "FileError.h"
+#include "Messages.h"
+#include "OutputChecks.h"
+#include "SameFile.h"
+#include "VisibleText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalvero {
+
+namespace {
+
+// The files the run reads a password from, by device and inode: a named password file (its
+// links followed) and whatever a password descriptor is open on.
+std::vector<FileId> PasswordFiles(const CommandLine& line) {
+    std::vector<FileId> files;
+    struct stat status {};
+    for (const auto& name : {line.passwordFile, line.newPasswordFile}) {
+        if (name && ::stat(name->c_str(), &status) == 0) {
+            files.push_back(IdOf(status));
+        }
+    }
+    for (const auto& descriptor : {line.passwordDescriptor, line.newPasswordDescriptor}) {
+        if (descriptor && ::fstat(*descriptor, &status) == 0) {
+            files.push_back(IdOf(status));
+        }
+    }
+    return files;
+}
+
+// Whether the file `step` can be read, as far as can be told without opening it; else said.
+bool Readable(const PlannedStep& step) {
+    if (::faccessat(AT_FDCWD, step.input.c_str(), R_OK, AT_EACCESS) == 0 || errno != EACCES) {
+        // Anything but a refusal shows when the file is opened, said as it is then.
+        return true;
+    }
+    Say(GermanErrorText(FileOperation::Open, step.input, EACCES));
+    return false;
+}
+
+std::optional<Overwrite> SettleFile(const CommandLine& line, const PlannedStep& step,
+                                    const std::vector<FileId>& passwordFiles, Tally& tally) {
+    if (std::find(passwordFiles.begin(), passwordFiles.end(), step.listed) != passwordFiles.end()) {
+        // Coded along, the key would end up coded under itself.
+        Say(Quoted(step.input) + " ist eine Passwortdatei dieses Laufs und wird nicht codiert.");
+        ++tally.skipped;
+        return std::nullopt;
+    }
+    if (!Readable(step)) {
+        ++tally.failed;
+        return std::nullopt;
+    }
+    if (IsItsOwnInput(line, step)) {
+        Say(OwnInputText(step));
+        ++tally.failed;
+        return std::nullopt;
+    }
+    const Overwrite overwrite = Settle(line, step, nullptr);
+    if (!MayWrite(overwrite)) {
+        ++(overwrite == Overwrite::Declined ? tally.skipped : tally.failed);
+        tally.notOverwritten = true;
+        return std::nullopt;
+    }
+    return overwrite;
+}
+
+} // namespace
+
+void CheckNamedInput(const std::string& input) {
+    if (input == "-") {
+        return;
+    }
+    struct stat status {};
+    if (::stat(input.c_str(), &status) != 0) {
+        throw FileError(FileOperation::Open, input, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        if (::access(input.c_str(), R_OK) != 0) {
+            throw FileError(FileOperation::Open, input, errno);
+        }
+        return;
+    }
+    const FileDescriptor file(::open(input.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (!file.IsOpen()) {
+        throw FileError(FileOperation::Open, input, errno);
+    }
+}
+
+std::vector<std::optional<Overwrite>> SettleSteps(const CommandLine& line, const FilePlan& plan,
+                                                  Tally& tally) {
+    const std::vector<FileId> passwordFiles = PasswordFiles(line);
+    std::vector<std::optional<Overwrite>> settled(plan.steps.size());
+    for (std::size_t index = 0; index < plan.steps.size(); ++index) {
+        const PlannedStep& step = plan.steps[index];
+        if (step.kind == PlannedStep::Kind::File) {
+            settled[index] = SettleFile(line, step, passwordFiles, tally);
+        }
+    }
+    return settled;
+}
+
+} // namespace kalvero
