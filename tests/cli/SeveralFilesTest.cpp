@@ -373,15 +373,16 @@ TEST_F(SeveralFilesTest, AnOutputFolderInsideAnInputTreeIsRefusedBeforeAnything)
 
 // ---- On a terminal ---------------------------------------------------------------------------
 
+// Each existing output's question comes before the password, which no refusal then wastes.
 TEST_F(SeveralFilesTest, OnATerminalThePasswordIsAskedOnceAndEachExistingOutputOnItsOwn) {
     WriteBytes(out + "/a", ToByteString("old a"));
     WriteBytes(out + "/b", ToByteString("old b"));
     const auto result =
         RunOnTerminal({"encode", "-o", out, in + "/a", in + "/sub/b", in + "/sub/deeper/c"},
-                      {{"Passwort: ", "geheim\n"},
-                       {"Passwort wiederholen: ", "geheim\n"},
-                       {"„" + out + "/a“ existiert schon. Überschreiben? (j/N) ", "j\n"},
-                       {"„" + out + "/b“ existiert schon. Überschreiben? (j/N) ", "\n"}});
+                      {{"„" + out + "/a“ existiert schon. Überschreiben? (j/N) ", "j\n"},
+                       {"„" + out + "/b“ existiert schon. Überschreiben? (j/N) ", "\n"},
+                       {"Passwort: ", "geheim\n"},
+                       {"Passwort wiederholen: ", "geheim\n"}});
     // An output kept at the user's word is skipped, and the run is no full success.
     ASSERT_EQ(result.exitCode, 1) << result.screen;
     EXPECT_EQ(result.screen.find("Passwort: "), result.screen.rfind("Passwort: ")) << result.screen;
