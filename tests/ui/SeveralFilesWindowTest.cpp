@@ -4,6 +4,7 @@
 #include "BlockFileCodec.h"
 #include "FaultyFileSystem.h"
 #include "PasswordEncoding.h"
+#include "RandomBytesHint.h"
 #include "ScriptedPrompts.h"
 #include "SilentObserver.h"
 #include "TestFiles.h"
@@ -217,6 +218,13 @@ class SeveralFilesWindowTest : public QObject {
         }
         QVERIFY(End().detail.contains("Übersprungen:"));
         QVERIFY(!End().detail.contains("Gescheitert"));
+        // A decoded file that looks like random bytes is named under the question whether the
+        // password was right: decoding these random bytes gives random bytes again.
+        const QString hint = QString::fromUtf8(RandomBytesQuestion) + ":\n";
+        QCOMPARE(End().detail.contains(hint), !encode);
+        if (!encode) {
+            QVERIFY(End().detail.section(hint, 1).contains(Path("aus/archiv/a.bin")));
+        }
         // The password once (and its repetition), then one question where the results go.
         std::vector<PromptKind> kinds;
         for (const PromptRecord& record : Prompts().Asked()) {
