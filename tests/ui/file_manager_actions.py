@@ -45,11 +45,23 @@ keys = load(service_menu)
 check(value(keys, "Desktop Entry", "Type") == "Service", "the service menu is a service")
 check(value(keys, "Desktop Entry", "MimeType") == "all/allfiles;",
       "the service menu is offered for every file, no folder")
+check(value(keys, "Desktop Entry", "X-KDE-MinNumberOfUrls") == "1"
+      and value(keys, "Desktop Entry", "X-KDE-MaxNumberOfUrls") == "1",
+      "the service menu is offered for exactly one file, so that one window starts")
 check(value(keys, "Desktop Entry", "Actions") == "encode;decode;", "both runs in the service menu")
+for locale in ("de", None):
+    accelerators = []
+    for kind in ("encode", "decode"):
+        name = value(keys, "Desktop Action " + kind, "Name", locale) or ""
+        check(name.count("&") == 1, "service menu's %s names its accelerator: %s" % (kind, name))
+        accelerators.append(name[name.find("&") + 1:][:1].lower())
+        if locale == "de":
+            check(name.replace("&", "") == GERMAN[kind], "service menu names " + kind)
+    check(len(set(accelerators)) == 2, "the two entries have accelerators of their own: %s"
+          % accelerators)
 for kind in ("encode", "decode"):
-    group = "Desktop Action " + kind
-    check(value(keys, group, "Name", "de") == GERMAN[kind], "service menu names " + kind)
-    check(value(keys, group, "Exec") == "kalvero --%s %%f" % kind, "service menu runs " + kind)
+    check(value(keys, "Desktop Action " + kind, "Exec") == "kalvero --%s %%f" % kind,
+          "service menu runs " + kind)
 
 for kind, path in (("encode", nemo_encode), ("decode", nemo_decode)):
     keys = load(path)
