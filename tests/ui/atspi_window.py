@@ -365,6 +365,10 @@ for event in heard:
         [PASSWORD[i:i + 3] for i in range(len(PASSWORD) - 2)
          if PASSWORD[i:i + 3] in event[3] + event[2]]
     check(not leaked, "no password character in %s" % (event,))
+# The strips say what they show, not what a block held: a run changes nothing they tell.
+told = [e for e in heard if e[2] in ("quelltext", "codierter text")
+        and e[0].startswith("object:property-change")]
+check(not told, "the strips tell no block: %s" % told[:4])
 shutil.rmtree(scratch, ignore_errors=True)
 
 print("%d failed" % len(failures))
