@@ -1,5 +1,6 @@
 // The window's look, pixel for pixel, in the states a user sees, against the pictures taken of it
 // under an X server. With KALVERO_RECORD_PICTURES set, the pictures are taken anew instead.
+#include "WidgetPrompts.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -124,6 +125,35 @@ class FormPictureTest : public QObject {
                                     .arg(area.height())));
             QCOMPARE(Form().size(), QSize(565, 349));
         }
+    }
+
+    // A file dialog fits the screen its window is on, at a scale factor and with a larger font
+    // too, so that its buttons stay within reach.
+    void dialogsKeptOnTheScreen_data() {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("default font") << 1.0;
+        QTest::newRow("larger font") << 1.8;
+    }
+    void dialogsKeptOnTheScreen() {
+        QFETCH(double, fontScale);
+        const QFont usual = QApplication::font();
+        QFont larger = usual;
+        larger.setPointSizeF(usual.pointSizeF() * fontScale);
+        QApplication::setFont(larger);
+        const auto dialog = MakeFileDialog(
+            {FileDialogKind::Open, QStringLiteral("t"), {}, {}, window_->Folder().path()}, &Form());
+        dialog->show();
+        QApplication::setFont(usual);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QCoreApplication::processEvents();
+        const QRect area = Form().screen()->availableGeometry();
+        const QRect outer = dialog->frameGeometry();
+        QVERIFY2(outer.width() <= area.width() && outer.height() <= area.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(outer.width())
+                                .arg(outer.height())
+                                .arg(area.width())
+                                .arg(area.height())));
     }
 
     void withPasswordTyped() {

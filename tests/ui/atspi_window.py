@@ -135,6 +135,16 @@ def dialog_gone(application, dialog_name):
     return wait_for(lambda: all(d.name != dialog_name for d in dialogs(application)))
 
 
+def centre(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x + box.width // 2, box.y + box.height // 2
+
+
+def centred_on(dialog, frame):
+    (dx, dy), (fx, fy) = centre(dialog), centre(frame)
+    return abs(dx - fx) <= 30 and abs(dy - fy) <= 30
+
+
 def texts_of(node):
     return " ".join(n.name for n in walk(node) if n.getRole() == pyatspi.ROLE_LABEL)
 
@@ -265,6 +275,9 @@ try:
     asked = next_dialog(application)
     check(asked is not None and asked.name == "Passwort wiederholen",
           "the password is asked again: %s" % (asked and asked.name))
+    if asked is not None:
+        check(centred_on(asked, frame_of(application)), "the question opens centred on the window: "
+              "%s, the window's %s" % (centre(asked), centre(frame_of(application))))
     type_text(PASSWORD)
     key("Return")
     check(dialog_gone(application, "Passwort wiederholen"), "the repeated password is taken")

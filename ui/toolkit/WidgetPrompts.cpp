@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -16,6 +17,35 @@
 namespace kalvero {
 
 namespace {
+
+// A dialog opens centred on the window it belongs to. Just after another dialog has closed no
+// window may be active yet (the window manager gives the keyboard back a moment later), and a
+// dialog without a parent would open in the middle of the screen instead.
+QWidget* PromptParent() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::Window) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// The room a dialog's frame takes beside what it holds, which the window manager alone knows
+// once the dialog shows: a title bar and a border, generously.
+const QSize FrameAllowance(16, 48);
+
+// `size` no larger than the screen that `parent` is on, or the primary one, less its frame.
+QSize CappedAtScreen(QSize size, const QWidget* parent) {
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return size;
+    }
+    const QSize room = screen->availableGeometry().size() - FrameAllowance;
+    return size.boundedTo(room);
+}
 
 // File names are shown as they are: a name such as "<h1>x" must not turn into markup. The box
 // passes its own format to its text only, not to the details below it.
@@ -58,8 +88,11 @@ void FitColumns(QFileDialog& dialog) {
     const int name = 40 * metrics.averageCharWidth();
     // The folder list on the left and the dialog's margins come with the default size.
     const QSize usual = dialog.sizeHint();
-    dialog.resize(std::max(usual.width(), details + name + usual.width() / 2),
-                  std::max(usual.height(), 26 * metrics.height()));
+    // Never wider or higher than the screen, where the buttons would be out of reach: the name
+    // column gives way first.
+    dialog.resize(CappedAtScreen(QSize(std::max(usual.width(), details + name + usual.width() / 2),
+                                       std::max(usual.height(), 26 * metrics.height())),
+                                 dialog.parentWidget()));
 }
 
 } // namespace
@@ -183,8 +216,17 @@ std::unique_ptr<QDialog> MakePasswordDialog(const QString& title, const QString&
     layout->addWidget(caption);
     layout->addWidget(field);
     layout->addWidget(buttons);
-    // Wide enough for a long password to stay in view as it is typed.
-    dialog->setMinimumWidth(field->fontMetrics().averageCharWidth() * 40);
+    // Wide enough for a long password to stay in view as it is typed, and for the title beside
+    // the frame's buttons, in a title bar whose font is often larger and bold.
+    QFont titleFont = dialog->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    const int titleWidth =
+        QFontMetrics(titleFont).horizontalAdvance(title) + 8 * QFontMetrics(titleFont).height();
+    dialog->setMinimumWidth(
+        CappedAtScreen(QSize(std::max(field->fontMetrics().averageCharWidth() * 40, titleWidth), 0),
+                       parent)
+            .width());
     field->setFocus();
     return dialog;
 }
@@ -195,7 +237,7 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const QString& title, const QString& t
 }
 
 std::optional<QString> WidgetPrompts::AskFileName(const FileDialogRequest& request) {
-    const auto dialog = MakeFileDialog(request, QApplication::activeWindow());
+    const auto dialog = MakeFileDialog(request, PromptParent());
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -203,7 +245,7 @@ std::optional<QString> WidgetPrompts::AskFileName(const FileDialogRequest& reque
 }
 
 std::optional<QStringList> WidgetPrompts::AskFileNames(const FileDialogRequest& request) {
-    const auto dialog = MakeSeveralFilesDialog(request, QApplication::activeWindow());
+    const auto dialog = MakeSeveralFilesDialog(request, PromptParent());
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -212,8 +254,7 @@ std::optional<QStringList> WidgetPrompts::AskFileNames(const FileDialogRequest& 
 
 int WidgetPrompts::AskChoice(const QString& title, const QString& text, const QString& details,
                              const QStringList& choices, int preset) {
-    const auto box =
-        MakeChoiceBox(title, text, details, choices, preset, QApplication::activeWindow());
+    const auto box = MakeChoiceBox(title, text, details, choices, preset, PromptParent());
     box->exec();
     for (int index = 0; index < choices.size(); ++index) {
         if (box->clickedButton() ==
@@ -225,13 +266,13 @@ int WidgetPrompts::AskChoice(const QString& title, const QString& text, const QS
 }
 
 Answer WidgetPrompts::AskYesNo(const QString& title, const QString& text, const QString& details) {
-    const auto box = MakeQuestionBox(title, text, details, QApplication::activeWindow());
+    const auto box = MakeQuestionBox(title, text, details, PromptParent());
     box->exec();
     return box->clickedButton() == box->button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
 }
 
 std::optional<QString> WidgetPrompts::AskPassword(const QString& title, const QString& label) {
-    const auto dialog = MakePasswordDialog(title, label, QApplication::activeWindow());
+    const auto dialog = MakePasswordDialog(title, label, PromptParent());
     auto* field = dialog->findChild<PasswordField*>(QStringLiteral("password"));
     const bool accepted = dialog->exec() == QDialog::Accepted;
     const QString typed = field->text();
@@ -243,19 +284,19 @@ std::optional<QString> WidgetPrompts::AskPassword(const QString& title, const QS
 }
 
 void WidgetPrompts::ShowMessage(const QString& title, const QString& text, const QString& details) {
-    MakeMessageBox(title, text, details, QApplication::activeWindow())->exec();
+    MakeMessageBox(title, text, details, PromptParent())->exec();
 }
 
 void WidgetPrompts::ShowReport(const QString& title, const QString& text, const QString& report) {
-    MakeReportBox(title, text, report, QApplication::activeWindow())->exec();
+    MakeReportBox(title, text, report, PromptParent())->exec();
 }
 
 void WidgetPrompts::ShowWarning(const QString& title, const QString& text) {
-    MakeWarningBox(title, text, QApplication::activeWindow())->exec();
+    MakeWarningBox(title, text, PromptParent())->exec();
 }
 
 void WidgetPrompts::ShowError(const QString& title, const QString& text) {
-    MakeErrorBox(title, text, QApplication::activeWindow())->exec();
+    MakeErrorBox(title, text, PromptParent())->exec();
 }
 
 } // namespace kalvero
