@@ -25,7 +25,10 @@ const QString OverwriteQuestion =
     QStringLiteral("Datei dieses Namens existiert schon. Überschreiben?");
 // How many of the names dropped the question where the results go shows.
 constexpr qsizetype NamesAsked = 8;
-// The answers to the overwrite question, Escape's last.
+// The answers to the question where the results go, to the in-place question and to the
+// overwrite question; Escape's is the last of each.
+enum Destination { IntoFolder, InPlace, Cancel };
+enum Sure { Sure, NotSure };
 enum OverwriteAnswer { Yes, YesToAll, NoToAll, No };
 
 // A path as the boxes show it; the messages built with Quoted are shown as they are.
@@ -81,8 +84,8 @@ bool SeveralFilesRun::AskDestination(const QStringList& inputs) {
                            Lines(named),
                            {QStringLiteral("In einen Ordner …"),
                             QStringLiteral("Anstelle der Dateien"), QStringLiteral("Abbrechen")},
-                           0);
-    if (where == 0) {
+                           IntoFolder);
+    if (where == IntoFolder) {
         FileDialogRequest dialog{FileDialogKind::Folder,
                                  encode ? QStringLiteral("ordner für die verschlüsselten "
                                                          "dateien wählen..")
@@ -98,7 +101,7 @@ bool SeveralFilesRun::AskDestination(const QStringList& inputs) {
         outputFolder_ = LocalPath(*folder);
         return true;
     }
-    if (where != 1) {
+    if (where != InPlace) {
         return false;
     }
     // The old contents are gone once replaced: no is the default.
@@ -108,7 +111,7 @@ bool SeveralFilesRun::AskDestination(const QStringList& inputs) {
                                        "ersetzt. Wirklich?")
                       : QStringLiteral("Jede Datei wird durch ihre entschlüsselte Fassung "
                                        "ersetzt. Wirklich?"),
-               Lines(named), {QStringLiteral("Ja"), QStringLiteral("Nein")}, 1) == 0;
+               Lines(named), {QStringLiteral("Ja"), QStringLiteral("Nein")}, NotSure) == Sure;
 }
 
 void SeveralFilesRun::Code(const ByteString& password) {
