@@ -93,7 +93,12 @@ void PresentApplication() {
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
     QCoreApplication::setOrganizationDomain(QStringLiteral("kalvero.org"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(MakeIcon())));
+    // The sizes the icon theme has, so that no desktop blurs the small one up.
+    QIcon icon;
+    for (const QImage& size : MakeIconSizes()) {
+        icon.addPixmap(QPixmap::fromImage(size));
+    }
+    QApplication::setWindowIcon(icon);
 }
 
 // From the event loop, once the window shows; the password is asked before anything else.

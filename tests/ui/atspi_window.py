@@ -213,6 +213,16 @@ try:
     except NotImplementedError:
         pass
 
+    # The icon the window manager is given, at each size the icon theme has up to 128: Qt gives
+    # the X server none larger, whose requests are limited in size.
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(window.pid)],
+                         capture_output=True, text=True).stdout.split()
+    icons = " ".join(subprocess.run(["xprop", "-id", i, "_NET_WM_ICON"], capture_output=True,
+                                    text=True).stdout for i in ids)
+    for size in (32, 64, 128):
+        check("Icon (%d x %d)" % (size, size) in icons, "the window's icon is there at %d pixels"
+              % size)
+
     field = named(frame, "Passwort")
     check(wait_for(lambda: has_state(field, pyatspi.STATE_FOCUSED)), "the field has the focus")
     # The accessible order is the Tab order: Tab walks the focusable children front to back.

@@ -72,6 +72,16 @@ QImage MakeIcon() {
     return image.convertToFormat(QImage::Format_Indexed8, SixteenColours(), Qt::ThresholdDither);
 }
 
+std::vector<QImage> MakeIconSizes() {
+    const QImage icon = MakeIcon();
+    std::vector<QImage> sizes;
+    for (const int factor : {1, 2, 4, 8}) {
+        const int size = icon.width() * factor;
+        sizes.push_back(icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+    return sizes;
+}
+
 QImage MakeEmblem() {
     constexpr int width = 124;
     constexpr int height = 122;

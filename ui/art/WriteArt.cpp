@@ -1,5 +1,4 @@
-// Build helper: writes the program's icon for the desktop's icon theme, at 32 × 32 pixels and
-// scaled by whole factors, pixel for pixel, so the pixel art stays sharp at every size.
+// Build helper: writes the program's icon for the desktop's icon theme at each of its sizes.
 #include "ProductArt.h"
 
 #include <QDir>
@@ -14,14 +13,10 @@ int main(int argc, char** argv) {
     }
     const QString theme = QString::fromLocal8Bit(argv[1]);
     const QString name = QString::fromLocal8Bit(argv[2]);
-    const QImage icon = kalvero::MakeIcon();
-    for (const int factor : {1, 2, 4, 8}) {
-        const int size = icon.width() * factor;
-        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(theme).arg(size);
+    for (const QImage& icon : kalvero::MakeIconSizes()) {
+        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(theme).arg(icon.width());
         const QString file = QStringLiteral("%1/%2.png").arg(folder, name);
-        const QImage scaled =
-            icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        if (!QDir().mkpath(folder) || !scaled.save(file, "PNG")) {
+        if (!QDir().mkpath(folder) || !icon.save(file, "PNG")) {
             std::fprintf(stderr, "kalvero-art: cannot write %s\n", qPrintable(file));
             return 1;
         }
