@@ -1,4 +1,6 @@
-// The codec's only way to the outside: progress, colour phases, the last block, event handling.
+// What a run tells its front end while it codes: progress, colour phases, the last block, and a
+// turn for the front end's events. (A hidden name the output takes is told to the output rules'
+// HiddenNameListener instead.)
 #pragma once
 
 #include "ByteString.h"
