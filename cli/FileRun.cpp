@@ -82,8 +82,8 @@ void OpenOutput(const FileRun& run, BlockFileCodec& codec, SignalCleanup& cleanu
 // A decode under a wrong password looks like random bytes; the format cannot tell, so this only
 // asks. Only for a named file: standard output, a device or a FIFO cannot be read back.
 void AskAfterDecode(const FileRun& run, const BlockFileCodec& codec, ProgressLine& progress) {
-    if (run.quiet || run.direction != Direction::Decode || codec.OutputWrittenDirectly() ||
-        !FileLooksLikeRandomBytes(run.output)) {
+    if (run.quiet || !DecodedOutputLooksLikeRandomBytes(
+                         run.direction, codec.OutputWrittenDirectly(), run.output)) {
         return;
     }
     progress.Clear();

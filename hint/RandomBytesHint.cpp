@@ -145,6 +145,12 @@ bool FileLooksLikeRandomBytes(const std::string& path) {
     return LooksLikeRandomBytes(*start);
 }
 
+bool DecodedOutputLooksLikeRandomBytes(Direction direction, bool writtenDirectly,
+                                       const std::string& outputPath) {
+    return direction == Direction::Decode && !writtenDirectly &&
+           FileLooksLikeRandomBytes(outputPath);
+}
+
 bool LooksLikeRandomBytes(std::span<const std::uint8_t> start) {
     return RandomBytesJudge().LooksLikeRandomBytes(start);
 }

@@ -232,8 +232,8 @@ void SeveralFilesRun::CodeFile(const PlannedStep& step, TreeWalk& walk,
     }
     ++coded_;
     codedNames_.append(Shown(step.input));
-    if (direction_ == Direction::Decode && !codec_.OutputWrittenDirectly() &&
-        FileLooksLikeRandomBytes(step.output)) {
+    if (DecodedOutputLooksLikeRandomBytes(direction_, codec_.OutputWrittenDirectly(),
+                                          step.output)) {
         randomLooking_.append(Shown(step.output));
     }
 }

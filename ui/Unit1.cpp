@@ -710,8 +710,8 @@ void TForm1::ShowRunEnded(const RunKind& kind, const ChosenOutput& output, RunOu
         return;
     }
     QString details = ShownName(output.name);
-    if (kind.direction == Direction::Decode && !codec_.OutputWrittenDirectly() &&
-        FileLooksLikeRandomBytes(outputPath)) {
+    if (DecodedOutputLooksLikeRandomBytes(kind.direction, codec_.OutputWrittenDirectly(),
+                                          outputPath)) {
         details += QStringLiteral("\n\n") + QString::fromUtf8(RandomBytesQuestion);
     }
     if (kind.direction == Direction::Encode) {

@@ -2,6 +2,7 @@
 // coded format cannot tell a wrong password, so this is only a hint for the user's eyes.
 #pragma once
 
+#include "BlockCoding.h"
 #include "ByteString.h"
 
 #include <cstddef>
@@ -25,6 +26,11 @@ bool LooksLikeRandomBytes(std::span<const std::uint8_t> start);
 // The same for the first block of the file at `path`; false when it cannot be read or is no
 // regular file (a device, a FIFO, standard output).
 bool FileLooksLikeRandomBytes(const std::string& path);
+// Whether a run in `direction` that wrote `outputPath` ends with RandomBytesQuestion: only a
+// decode, only into a file of its own that can be read back (not one written directly, such as
+// standard output, a device or a FIFO), and only when that file looks like random bytes.
+bool DecodedOutputLooksLikeRandomBytes(Direction direction, bool writtenDirectly,
+                                       const std::string& outputPath);
 
 // The first block of the coded file open on `descriptor`, read from its start without moving
 // the descriptor's offset (the run reads on from where it is); nullopt when it is no regular

@@ -135,6 +135,39 @@ TEST(FileLooksLikeRandomBytes, ReadsTheFirstBlockOfARegularFileOnly) {
     }
 }
 
+// The question after a run is asked after a decode into a file of its own only: coded bytes look
+// random by design, and what was written directly cannot be read back.
+TEST(DecodedOutputLooksLikeRandomBytes, AsksOnlyAfterADecodeIntoAFileOfItsOwn) {
+    const std::string random = TemporaryPath("decoded-random");
+    const std::string text = TemporaryPath("decoded-text");
+    for (const auto& [path, bytes] :
+         {std::pair{random, RandomBytes(5000)}, std::pair{text, Text(5000)}}) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    const struct {
+        Direction direction;
+        bool writtenDirectly;
+        const std::string& path;
+        bool asked;
+    } cases[] = {
+        {Direction::Decode, false, random, true},
+        {Direction::Decode, false, text, false},
+        {Direction::Decode, true, random, false},
+        {Direction::Encode, false, random, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodedOutputLooksLikeRandomBytes(c.direction, c.writtenDirectly, c.path),
+                  c.asked)
+            << (c.direction == Direction::Decode ? "decode to " : "encode to ") << c.path
+            << (c.writtenDirectly ? ", written directly" : "");
+    }
+    for (const std::string& path : {random, text}) {
+        std::remove(path.c_str());
+    }
+}
+
 namespace {
 
 Bytes Coded(const Bytes& plain, const std::string& password) {
