@@ -13,11 +13,17 @@ namespace kalvero {
 
 namespace {
 
-Overwrite MayOverwrite(const std::string& output, bool force, ProgressLine* progress) {
+// Into an output folder each output is made in its open folder, a link at its name replaced.
+LinkAtName LinkAtNameOf(const CommandLine& line) {
+    return line.outputFolder ? LinkAtName::Replaced : LinkAtName::Followed;
+}
+
+Overwrite MayOverwrite(const std::string& output, LinkAtName link, bool force,
+                       ProgressLine* progress) {
     if (force) {
         return Overwrite::Allowed;
     }
-    if (output == "-" || !OutputNeedsConsent(output)) {
+    if (output == "-" || !OutputNeedsConsent(output, link)) {
         return Overwrite::Free;
     }
     std::optional<Terminal> terminal = Terminal::Open();
@@ -40,7 +46,8 @@ Overwrite MayOverwrite(const std::string& output, bool force, ProgressLine* prog
 
 Overwrite Settle(const CommandLine& line, const PlannedStep& step, ProgressLine* progress) {
     const Overwrite overwrite =
-        line.inPlace ? Overwrite::Allowed : MayOverwrite(step.output, line.force, progress);
+        line.inPlace ? Overwrite::Allowed
+                     : MayOverwrite(step.output, LinkAtNameOf(line), line.force, progress);
     if (overwrite == Overwrite::Declined || overwrite == Overwrite::NoOneToAsk) {
         if (progress != nullptr) {
             progress->Clear();

@@ -11,26 +11,17 @@
 
 namespace kalvero {
 
-namespace {
-
-// What writing there destroys, so that a run may write it only with the user's consent. A
-// folder, a character device and a FIFO are free.
-bool NeedsConsent(const struct stat& status) {
-    return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
-}
-
-} // namespace
-
-bool OutputNeedsConsent(const std::string& path) {
+bool OutputNeedsConsent(const std::string& path, LinkAtName link) {
     PosixFileSystem files;
-    struct stat status {};
-    if (files.StatusAt(AT_FDCWD, path, status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return false;
+    try {
+        return (link == LinkAtName::Followed ? OutputPlace::Find(files, path)
+                                             : OutputPlace::Entry(files, path))
+            .NeedsConsent();
+    } catch (const FileError& error) {
+        // A link that leads nowhere or in a loop is refused by the run, with consent or without;
+        // asked about, the user hears why. Any other error the run says itself.
+        return error.Operation() == FileOperation::DanglingLink || error.ErrorCode() == ELOOP;
     }
-    if (S_ISLNK(status.st_mode) && files.StatusAt(AT_FDCWD, path, status, 0) != 0) {
-        return true; // dangling or looping
-    }
-    return NeedsConsent(status);
 }
 
 TerminalOutput TerminalOutputFor(Direction direction) {
@@ -55,19 +46,16 @@ Output Output::Open(FileSystem& files, const std::string& path, const OutputRule
 
 Output Output::OpenAt(FileSystem& files, int folder, const std::string& name,
                       const std::string& path, const OutputRules& rules, mode_t newFileMode) {
-    OutputPlace place = OutputPlace::At(files, folder, name, path);
-    if (place.LinkThere() && rules.existing == ExistingOutput::Refuse) {
-        throw FileError(FileOperation::Create, path, EEXIST);
-    }
-    return At(files, std::move(place), path, rules, newFileMode);
+    return At(files, OutputPlace::At(files, folder, name, path), path, rules, newFileMode);
 }
 
 Output Output::At(FileSystem& files, OutputPlace place, const std::string& path,
                   const OutputRules& rules, mode_t newFileMode) {
-    const std::optional<struct stat> found = place.Existing();
-    if (found && rules.existing == ExistingOutput::Refuse && NeedsConsent(*found)) {
+    // The judgement the front end asked for its question, made again on what stands there now.
+    if (rules.existing == ExistingOutput::Refuse && place.NeedsConsent()) {
         throw FileError(FileOperation::Create, path, EEXIST);
     }
+    const std::optional<struct stat> found = place.Existing();
     if (place.Replaceable()) {
         return Output(ByteFile(),
                       std::make_unique<ReplacementFile>(files, std::move(place), path, newFileMode,

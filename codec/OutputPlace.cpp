@@ -96,6 +96,19 @@ OutputPlace OutputPlace::Find(FileSystem& files, const std::string& path) {
     }
 }
 
+OutputPlace OutputPlace::Entry(FileSystem& files, const std::string& path) {
+    const Split split = SplitPath(path);
+    const int folder = OpenFolder(files, AT_FDCWD, split.folder, path);
+    try {
+        OutputPlace place = At(files, folder, split.name, path);
+        files.Close(folder);
+        return place;
+    } catch (...) {
+        files.Close(folder);
+        throw;
+    }
+}
+
 OutputPlace OutputPlace::At(FileSystem& files, int folder, const std::string& name,
                             const std::string& path) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
@@ -124,6 +137,11 @@ OutputPlace OutputPlace::At(FileSystem& files, int folder, const std::string& na
     place.existing_ = status;
     place.replaceable_ = S_ISREG(status.st_mode);
     return place;
+}
+
+bool OutputPlace::NeedsConsent() const {
+    return linkThere_ ||
+           (existing_ && (S_ISREG(existing_->st_mode) || S_ISBLK(existing_->st_mode)));
 }
 
 OutputPlace::~OutputPlace() {

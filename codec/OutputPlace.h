@@ -23,6 +23,8 @@ class OutputPlace {
     // is. Throws FileError(Create) naming `path`.
     static OutputPlace At(FileSystem& files, int folder, const std::string& name,
                           const std::string& path);
+    // At for the last name of `path` in the folder the rest names. Throws FileError(Create).
+    static OutputPlace Entry(FileSystem& files, const std::string& path);
     ~OutputPlace(); // closes the folder
     OutputPlace(OutputPlace&& other) noexcept;
     OutputPlace& operator=(OutputPlace&&) = delete;
@@ -40,6 +42,10 @@ class OutputPlace {
     bool FollowsNoLink() const { return followsNoLink_; }
     // Found by At with a symbolic link at the name, which the output would replace.
     bool LinkThere() const { return linkThere_; }
+    // Whether writing here would destroy what stands here, so that it takes the user's consent:
+    // a regular file or a block device (behind links Find followed), or a link At found, which
+    // is itself replaced. Nothing, a folder, a character device and a FIFO are free.
+    bool NeedsConsent() const;
 
   private:
     OutputPlace(FileSystem& files, int folder, std::string name)

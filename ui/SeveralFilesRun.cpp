@@ -239,7 +239,8 @@ void SeveralFilesRun::CodeFile(const PlannedStep& step, TreeWalk& walk,
 }
 
 bool SeveralFilesRun::MayWrite(const PlannedStep& step, bool& replacing) {
-    if (replacing || !OutputNeedsConsent(step.output)) {
+    // Into the output folder each output is made in its open folder, a link at its name replaced.
+    if (replacing || !OutputNeedsConsent(step.output, LinkAtName::Replaced)) {
         return true;
     }
     if (consent_ == Consent::Ask) {

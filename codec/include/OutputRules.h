@@ -47,11 +47,17 @@ struct OutputRules {
     HiddenNameListener hiddenName; // may be empty
 };
 
+// How an output takes a symbolic link at its name. Followed: an output given by name (Open)
+// replaces the file the link leads to, and the link stays. Replaced: an output made in an open
+// folder (OpenAt, a run over several files into a folder) replaces the link itself.
+enum class LinkAtName { Followed, Replaced };
+
 // Whether writing to `path` would destroy something, so that it takes the user's consent: a
-// regular file or a block device stands there (also behind symbolic links), or a symbolic link
-// that leads nowhere or in a loop. Nothing, a folder, a character device such as /dev/null and a
-// FIFO are free.
-bool OutputNeedsConsent(const std::string& path);
+// regular file or a block device stands there (behind symbolic links, when `link` says they are
+// followed), a symbolic link that leads nowhere or in a loop, or a link that is replaced. Nothing,
+// a folder, a character device such as /dev/null and a FIFO are free. An output opened with
+// ExistingOutput::Refuse refuses by the same judgement, made on what stands there by then.
+bool OutputNeedsConsent(const std::string& path, LinkAtName link = LinkAtName::Followed);
 
 // Whether `output` names the very file `input` names, by the files themselves (another name, a
 // hard link, links followed): coding it there would replace the input by its own coded form.

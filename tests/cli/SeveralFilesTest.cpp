@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -326,6 +327,45 @@ TEST_F(SeveralFilesTest, AFailingFileIsReportedAndTheOthersGoOn) {
     const auto forced = RunCli(Args("encode", {"-f", "-o", out, in + "/a", in + "/sub/b"}));
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_EQ(ReadBytes(out + "/b"), SingleRun("encode", in + "/sub/b"));
+}
+
+// A link where an output belongs is itself what the output replaces, whatever it leads to: it is
+// asked about as a file there is, and -f replaces the link and leaves its target as it was.
+TEST_F(SeveralFilesTest, ALinkAtAnOutputsNameNeedsForceWhateverItLeadsTo) {
+    const std::string target = folder.File("target");
+    const struct {
+        const char* name;
+        std::function<void()> make; // makes target, if anything
+        std::string leadsTo;
+    } cases[] = {
+        {"to_a_file", [&] { WriteBytes(target, ToByteString("old")); }, target},
+        {"to_a_folder", [&] { fs::create_directory(target); }, target},
+        {"to_a_character_device", [] {}, "/dev/null"},
+        {"to_nothing", [] {}, target},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(target);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        c.make();
+        fs::create_symlink(c.leadsTo, out + "/b");
+        const auto refused = RunCli(Args("encode", {"-o", out, in + "/sub/b"}));
+        EXPECT_EQ(refused.exitCode, 1) << c.name << ": " << refused.err;
+        EXPECT_NE(refused.err.find("Die Datei „" + out +
+                                   "/b“ existiert schon; mit -f wird sie "
+                                   "ersetzt."),
+                  std::string::npos)
+            << c.name << ": " << refused.err;
+        EXPECT_TRUE(fs::is_symlink(out + "/b")) << c.name;
+
+        const auto forced = RunCli(Args("encode", {"-f", "-o", out, in + "/sub/b"}));
+        EXPECT_EQ(forced.exitCode, 0) << c.name << ": " << forced.err;
+        EXPECT_FALSE(fs::is_symlink(out + "/b")) << c.name;
+        EXPECT_EQ(ReadBytes(out + "/b"), SingleRun("encode", in + "/sub/b")) << c.name;
+        if (fs::is_regular_file(target)) {
+            EXPECT_EQ(ReadBytes(target), ToByteString("old")) << c.name;
+        }
+    }
 }
 
 // A link where a mirrored folder belongs could lead the outputs anywhere: nothing goes below.

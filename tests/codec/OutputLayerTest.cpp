@@ -732,6 +732,15 @@ TEST(OutputNeedsConsentTest, CountsWhatWritingWouldDestroy) {
     for (const auto& [path, exists] : cases) {
         EXPECT_EQ(OutputNeedsConsent(path), exists) << path;
     }
+    // As an entry of an open folder a link is itself replaced, whatever it leads to.
+    const std::pair<std::string, bool> entries[] = {
+        {"file", true},     {"link", true},  {"dangling", true},  {"loop", true},
+        {"missing", false}, {"fifo", false}, {"null-link", true},
+    };
+    for (const auto& [name, exists] : entries) {
+        EXPECT_EQ(OutputNeedsConsent(folder.File(name), LinkAtName::Replaced), exists) << name;
+    }
+    EXPECT_FALSE(OutputNeedsConsent(folder.File("missing/file"), LinkAtName::Replaced));
 }
 
 // The folder the output goes to moves while the run goes on: the output still lands in it, and

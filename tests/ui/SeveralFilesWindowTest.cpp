@@ -344,6 +344,35 @@ class SeveralFilesWindowTest : public QObject {
                                  .arg(4 - kept == 1 ? "Datei" : "Dateien", skipped));
     }
 
+    // A link at an output's name in the folder chosen is what the output replaces, whatever it
+    // leads to: it is asked about, and replaced on yes with its target left as it was.
+    void aLinkAtAnOutputsNameIsAskedAbout() {
+        Write("in/a.txt", PatternBytes(100, 4));
+        Write("in/b.txt", PatternBytes(100, 5));
+        QVERIFY(QDir().mkpath(Path("aus")) && QDir().mkpath(Path("woanders")));
+        std::filesystem::create_directory_symlink(Local(Path("woanders")),
+                                                  Local(Path("aus/a.txt")));
+        std::filesystem::create_symlink("/dev/null", Local(Path("aus/b.txt")));
+        Type(true);
+        QueueFolder("aus");
+        Prompts().QueueChoice(0); // Ja
+        Prompts().QueueChoice(0); // Ja
+        QVERIFY(Drop(Form().SpeedButton1, {"in/a.txt", "in/b.txt"}));
+        QTRY_VERIFY(Ended());
+
+        const auto questions = Asked(PromptKind::Choice);
+        QCOMPARE(questions.size(), std::size_t(3));
+        for (int i = 0; i < 2; ++i) {
+            const QString name = i == 0 ? "aus/a.txt" : "aus/b.txt";
+            QCOMPARE(questions[std::size_t(i) + 1]->text, Overwrite);
+            QVERIFY(questions[std::size_t(i) + 1]->detail.startsWith(Path(name)));
+            QVERIFY(!QFileInfo(Path(name)).isSymLink());
+            QCOMPARE(Read(name), CodedFrom(PatternBytes(100, 4 + i), true));
+        }
+        QVERIFY(QDir(Path("woanders")).isEmpty());
+        QCOMPARE(End().text, QString("2 Dateien verschlüsselt."));
+    }
+
     // A file that cannot be coded is counted as failed and named; the others are coded.
     void filesThatFailAreNamedAndTheOthersCoded_data() {
         QTest::addColumn<QString>("fault");
