@@ -114,7 +114,7 @@ bool SeveralFilesRun::AskDestination(const QStringList& inputs) {
                Lines(named), {QStringLiteral("Ja"), QStringLiteral("Nein")}, NotSure) == Sure;
 }
 
-void SeveralFilesRun::Code(const ByteString& password) {
+void SeveralFilesRun::Code(std::span<const std::uint8_t> password) {
     SeveralFilesRequest request;
     for (const QString& input : inputs_) {
         request.inputs.push_back(LocalPath(input));
@@ -152,7 +152,8 @@ void SeveralFilesRun::Code(const ByteString& password) {
     line_.hide();
 }
 
-void SeveralFilesRun::CodeSteps(const FilePlan& plan, TreeWalk& walk, const ByteString& password) {
+void SeveralFilesRun::CodeSteps(const FilePlan& plan, TreeWalk& walk,
+                                std::span<const std::uint8_t> password) {
     int number = 0;
     for (std::size_t index = 0; index < plan.steps.size() && !stopped_; ++index) {
         const PlannedStep& step = plan.steps[index];
@@ -176,7 +177,7 @@ void SeveralFilesRun::CodeSteps(const FilePlan& plan, TreeWalk& walk, const Byte
 }
 
 void SeveralFilesRun::CodeFile(const PlannedStep& step, TreeWalk& walk,
-                               const ByteString& password) {
+                               std::span<const std::uint8_t> password) {
     try {
         window_.ProcessEvents(); // a stop asked for between two files
     } catch (const RunStopped&) {

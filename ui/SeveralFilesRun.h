@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace kalvero {
@@ -38,16 +39,16 @@ class SeveralFilesRun final : private CodecObserver {
     [[nodiscard]] bool AskDestination(const QStringList& inputs);
     // Codes each file under `password`. A file that fails is said in the end and the others go
     // on; a stop leaves the file in hand as it was and the later ones untouched.
-    void Code(const ByteString& password);
+    void Code(std::span<const std::uint8_t> password);
     // The end message: how many files were coded, skipped and failed, the names in its report.
     void ShowEnd();
 
   private:
     enum class Consent { Ask, All, None };
 
-    void CodeSteps(const FilePlan& plan, TreeWalk& walk, const ByteString& password);
+    void CodeSteps(const FilePlan& plan, TreeWalk& walk, std::span<const std::uint8_t> password);
     // Codes the file of `step`, or says why not.
-    void CodeFile(const PlannedStep& step, TreeWalk& walk, const ByteString& password);
+    void CodeFile(const PlannedStep& step, TreeWalk& walk, std::span<const std::uint8_t> password);
     // Whether the output of `step` may be written: asked of the user when something stands
     // there, with answers for all the files after it.
     bool MayWrite(const PlannedStep& step, bool& replacing);

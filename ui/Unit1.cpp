@@ -586,11 +586,9 @@ void TForm1::RunSteps(const RunKind& kind) {
         RunSeveralFiles(kind, *inputs);
         return;
     }
-    const QString typed = Edit1.text();
-    ByteString password = TypedPassword(); // refused before it is asked again
-    const WipedAtExit wiped(password);
+    const LockedBytes password = TypedPassword(); // refused before it is asked again
     codec_.OpenInput(LocalPath(OpenDialog1.fileName));
-    if (kind.direction == Direction::Encode && !PasswordConfirmed(typed)) {
+    if (kind.direction == Direction::Encode && !PasswordConfirmed(Edit1.text())) {
         codec_.CloseFiles();
         return;
     }
@@ -663,7 +661,7 @@ void TForm1::ShowRunStarting(const RunKind& kind) {
 }
 
 std::optional<RunOutcome> TForm1::CodeInto(const ChosenOutput& output, Direction direction,
-                                           const ByteString& password) {
+                                           std::span<const std::uint8_t> password) {
     // The old file stays whole until the new one is complete; a failed run leaves neither a
     // partial file nor a temporary one. Devices and FIFOs are written directly.
     try {
@@ -722,17 +720,19 @@ void TForm1::ShowRunEnded(const RunKind& kind, const ChosenOutput& output, RunOu
     Fortschritt.hide();
 }
 
-ByteString TForm1::TypedPassword() const {
-    // The field's own text is the toolkit's; the copies made here are wiped.
+LockedBytes TForm1::TypedPassword() const {
+    // The field's own text is the toolkit's; the copies made on the way here are wiped.
     QByteArray utf8 = Edit1.text().toUtf8();
     const WipedAtExit wipedUtf8(utf8);
-    return PasswordBytes(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    ByteString bytes =
+        PasswordBytes(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    const WipedAtExit wipedBytes(bytes);
+    return LockedBytes(bytes.begin(), bytes.end());
 }
 
 void TForm1::RunSeveralFiles(const RunKind& kind, const QStringList& inputs) {
     SeveralFilesRun run(prompts_, codec_, *this, *this, kind.direction);
-    ByteString password = TypedPassword(); // refused before it is asked again
-    const WipedAtExit wiped(password);
+    const LockedBytes password = TypedPassword(); // refused before it is asked again
     if (kind.direction == Direction::Encode && !PasswordConfirmed(Edit1.text())) {
         return;
     }

@@ -9,6 +9,7 @@
 #include "Panel.h"
 #include "PasswordField.h"
 #include "Prompts.h"
+#include "SecretMemory.h"
 #include "Throttle.h"
 
 #include <QApplication>
@@ -17,7 +18,9 @@
 #include <QPushButton>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <span>
 
 namespace kalvero {
 
@@ -135,9 +138,9 @@ class TForm1 : public QWidget, private CodecObserver {
     // The open dialog, in which several files may be marked: the files chosen, or none when it
     // was cancelled or the one input chosen cannot be read here.
     std::optional<QStringList> ChooseInputs();
-    // The password field's text as the run's bytes; throws PasswordError for one the codec
-    // cannot take.
-    ByteString TypedPassword() const;
+    // The password field's text as the run's bytes, in locked pages of their own for as long
+    // as the run codes; throws PasswordError for one the codec cannot take.
+    LockedBytes TypedPassword() const;
     // The password, where the results go, the coding of each file, the end message.
     void RunSeveralFiles(const RunKind& kind, const QStringList& inputs);
     // The save dialog and, for an existing file, the overwrite question; none when either
@@ -148,7 +151,7 @@ class TForm1 : public QWidget, private CodecObserver {
     // Codes the open input into `output`; none when the run failed or was stopped, which has
     // then been said.
     std::optional<RunOutcome> CodeInto(const ChosenOutput& output, Direction direction,
-                                       const ByteString& password);
+                                       std::span<const std::uint8_t> password);
     void EndFailedRun(const std::exception& error, const ChosenOutput& output);
     // The end message, or the error of an incomplete output.
     void ShowRunEnded(const RunKind& kind, const ChosenOutput& output, RunOutcome outcome);

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -245,13 +246,21 @@ std::vector<Mapping> MappingsOf(pid_t pid) {
     return mappings;
 }
 
-// The copies of `marks` in `bytes` that start before `startsBefore`.
-int CopiesIn(std::string_view bytes, std::size_t startsBefore,
-             const std::vector<std::string>& marks) {
+// Addresses of a process whose copies are not counted: memory that is the toolkit's own.
+struct PassedOver {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+};
+
+// The copies of `marks` in `bytes`, which lie at `address` in the process, that start before
+// `startsBefore` and outside `passedOver`.
+int CopiesIn(std::string_view bytes, std::uintptr_t address, std::size_t startsBefore,
+             const std::vector<std::string>& marks, const PassedOver& passedOver) {
     int copies = 0;
     for (const std::string& mark : marks) {
         for (std::size_t at = bytes.find(mark); at < startsBefore; at = bytes.find(mark, at + 1)) {
-            ++copies;
+            const std::uintptr_t where = address + at;
+            copies += where >= passedOver.start && where < passedOver.end ? 0 : 1;
         }
     }
     return copies;
@@ -260,7 +269,8 @@ int CopiesIn(std::string_view bytes, std::size_t startsBefore,
 // The mappings of `pid` that may be swapped out and hold one of `marks`: their names, with the
 // number of copies in each. Pages the kernel will not show ([vvar]) are passed over, and so are
 // reservations of terabytes (a sanitizer's shadow), which hold no data of the program's.
-std::vector<std::string> UnlockedCopies(pid_t pid, const std::vector<std::string>& marks) {
+std::vector<std::string> UnlockedCopies(pid_t pid, const std::vector<std::string>& marks,
+                                        const PassedOver& passedOver = {}) {
     constexpr std::uintptr_t largest = std::uintptr_t{1} << 32;
     constexpr std::size_t piece = 1 << 20;
     std::size_t longestMark = 0;
@@ -287,8 +297,8 @@ std::vector<std::string> UnlockedCopies(pid_t pid, const std::vector<std::string
             if (n <= 0) {
                 break;
             }
-            copies +=
-                CopiesIn(std::string_view(bytes.data(), static_cast<std::size_t>(n)), piece, marks);
+            copies += CopiesIn(std::string_view(bytes.data(), static_cast<std::size_t>(n)), at,
+                               piece, marks, passedOver);
         }
         if (copies > 0) {
             std::ostringstream where;
@@ -302,6 +312,24 @@ std::vector<std::string> UnlockedCopies(pid_t pid, const std::vector<std::string
     return found;
 }
 
+// Passwords of 8 to 75 characters, with the Windows-1252 bytes the cipher takes.
+struct PasswordCase {
+    std::string password;
+    std::string windows1252;
+};
+
+std::vector<PasswordCase> PasswordCases() {
+    return {
+        {"Kw8#pLm2", "Kw8#pLm2"},
+        {"fünfzehnZeichen", "f\xFCnfzehnZeichen"},
+        {"sechzehn-Zeichen", "sechzehn-Zeichen"},
+        {"zwanzig-Zeichen-lang", "zwanzig-Zeichen-lang"},
+        {"ein viel längeres Passwort, das über mehrere Zeilen eines Speichers reicht €",
+         "ein viel l\xE4ngeres Passwort, das \xFC"
+         "ber mehrere Zeilen eines Speichers reicht \x80"},
+    };
+}
+
 // While a run codes, no page that may be swapped out holds its password, in the file's UTF-8
 // or in the Windows-1252 bytes the cipher takes: every copy is locked, or gone once used.
 // Short and long passwords, on one thread and on several.
@@ -312,20 +340,7 @@ TEST(PrivateMemory, NoUnlockedPageOfARunHoldsItsPassword) {
     if (!testing::IsRoot()) {
         GTEST_SKIP() << "the run keeps its memory from its own user; only root may look into it";
     }
-    struct Case {
-        std::string password;
-        std::string windows1252; // its bytes as the cipher takes them
-    };
-    const Case cases[] = {
-        {"Kw8#pLm2", "Kw8#pLm2"},
-        {"fünfzehnZeichen", "f\xFCnfzehnZeichen"},
-        {"sechzehn-Zeichen", "sechzehn-Zeichen"},
-        {"zwanzig-Zeichen-lang", "zwanzig-Zeichen-lang"},
-        {"ein viel längeres Passwort, das über mehrere Zeilen eines Speichers reicht €",
-         "ein viel l\xE4ngeres Passwort, das \xFC"
-         "ber mehrere Zeilen eines Speichers reicht \x80"},
-    };
-    for (const Case& c : cases) {
+    for (const PasswordCase& c : PasswordCases()) {
         for (const char* threads : {"1", "4"}) {
             const std::string name = "\"" + c.password + "\" on " + threads + " threads";
             ScratchFolder folder;
@@ -344,6 +359,211 @@ TEST(PrivateMemory, NoUnlockedPageOfARunHoldsItsPassword) {
             waiting.Run().Wait();
         }
     }
+}
+
+#ifdef KALVERO_HELD_WINDOW_PATH
+// The window in a process of its own, held at its stop question in the middle of a run (see
+// HeldWindowRun.cpp): `how` is field, drop or action.
+class HeldWindow {
+  public:
+    HeldWindow(const ScratchFolder& folder, const std::string& how, const std::string& direction,
+               const std::string& output, const std::vector<std::string>& inputs,
+               const std::string& password)
+        : errors_(folder.File("window-errors")) {
+        std::vector<std::string> words = {KALVERO_HELD_WINDOW_PATH, how, direction, output};
+        words.insert(words.end(), inputs.begin(), inputs.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        // Made before fork: the child calls only what is safe after it.
+        std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen",
+                                                "HOME=" + folder.Path().string()};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string_view text = *variable;
+            if (!text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("HOME=")) {
+                environment.emplace_back(text);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : environment) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+        // Both ways through one socket, whose sends raise no SIGPIPE once the window has ended.
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            throw std::runtime_error("socketpair failed");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int errors = ::open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(ends[1], STDIN_FILENO);
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::dup2(errors, STDERR_FILENO);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(ends[1]);
+        window_ = ends[0];
+        Send(password + "\n");
+        held_ = ReadHeld();
+    }
+    ~HeldWindow() {
+        Release();
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            WaitFor(pid_);
+        }
+    }
+    HeldWindow(const HeldWindow&) = delete;
+    HeldWindow& operator=(const HeldWindow&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Where the field's own text lies, once the run is held; none when it never was.
+    const std::optional<PassedOver>& FieldText() const { return held_; }
+    // Lets the run go on to its stop; the window's exit status, or -1.
+    int Release() {
+        if (window_ >= 0) {
+            Send("\n");
+            ::close(window_);
+            window_ = -1;
+        }
+        if (reaped_) {
+            return -1;
+        }
+        const int status = WaitFor(pid_);
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Errors() const {
+        std::ifstream file(errors_);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+  private:
+    // The "held ADDRESS BYTES" line; none when the window ended or wrote something else.
+    std::optional<PassedOver> ReadHeld() const {
+        std::string line;
+        char c = 0;
+        while (::read(window_, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        std::istringstream words(line);
+        std::string word;
+        std::uintptr_t start = 0;
+        std::size_t size = 0;
+        if (!(words >> word >> std::hex >> start >> std::dec >> size) || word != "held") {
+            return std::nullopt;
+        }
+        return PassedOver{start, start + size};
+    }
+
+    void Send(const std::string& text) const {
+        if (::send(window_, text.data(), text.size(), MSG_NOSIGNAL) < 0) {
+            // the window has ended; Release says how
+        }
+    }
+
+    std::string errors_;
+    pid_t pid_ = -1;
+    int window_ = -1;
+    bool reaped_ = false;
+    std::optional<PassedOver> held_;
+};
+
+// A password's UTF-16 (little endian, characters of the basic plane), as the toolkit holds it.
+std::string Utf16Of(const std::string& utf8) {
+    std::string utf16;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        char32_t value = length == 1 ? lead : length == 2 ? lead & 0x1Fu : lead & 0x0Fu;
+        for (std::size_t i = 1; i < length; ++i) {
+            value = (value << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3Fu);
+        }
+        utf16 += static_cast<char>(value & 0xFF);
+        utf16 += static_cast<char>(value >> 8);
+        at += length;
+    }
+    return utf16;
+}
+
+void MakeSparseFile(const std::string& path, off_t size) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0) << path;
+    ASSERT_EQ(::ftruncate(file, size), 0) << path;
+    ::close(file);
+}
+#endif
+
+// While the window codes, no page of it that may be swapped out holds the typed password: not
+// its Windows-1252 bytes, not the UTF-8 the form converts from, and in UTF-16 none but the
+// field's own text, which is the toolkit's (its buffer is allocated and freed inside Qt and
+// cannot be put into locked pages). One file through the dialogs both ways, files dropped,
+// and a file manager's action, which asks the password in a dialog of its own.
+TEST(PrivateMemory, NoUnlockedPageOfAWindowRunHoldsItsPassword) {
+#ifndef KALVERO_HELD_WINDOW_PATH
+    GTEST_SKIP() << "built without the window";
+#else
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's mlock locks nothing";
+#endif
+    if (!testing::IsRoot()) {
+        GTEST_SKIP() << "the window keeps its memory from its own user; only root may look in";
+    }
+    struct Run {
+        std::string how;
+        std::string direction;
+        bool several;
+    };
+    const Run runs[] = {
+        {"field", "encode", false},
+        {"field", "decode", false},
+        {"drop", "encode", true},
+        {"action", "encode", false},
+    };
+    for (const PasswordCase& c : PasswordCases()) {
+        for (const Run& run : runs) {
+            const std::string name = "\"" + c.password + "\", " + run.how + " " + run.direction;
+            ScratchFolder folder;
+            // Large enough that the run is still coding when it is held at its first blocks.
+            constexpr off_t large = off_t{256} << 20;
+            std::vector<std::string> inputs;
+            std::string output = folder.File("out");
+            if (run.several) {
+                // The large file first, as the names sort.
+                std::filesystem::create_directories(folder.Path() / "tree" / "inner");
+                MakeSparseFile(folder.File("tree/a"), large);
+                MakeSparseFile(folder.File("tree/inner/z"), 5000);
+                std::filesystem::create_directory(output);
+                inputs = {folder.File("tree")};
+            } else {
+                MakeSparseFile(folder.File("in"), large);
+                inputs = {folder.File("in")};
+            }
+            HeldWindow window(folder, run.how, run.direction, output, inputs, c.password);
+            ASSERT_TRUE(window.FieldText().has_value()) << name << ": the window was never held\n"
+                                                        << window.Errors();
+            const std::string utf16 = Utf16Of(c.password);
+            std::vector<std::string> marks = {c.password, utf16};
+            if (c.windows1252 != c.password) {
+                marks.push_back(c.windows1252);
+            }
+            const std::vector<std::string> found =
+                UnlockedCopies(window.Pid(), marks, *window.FieldText());
+            std::string where;
+            for (const std::string& place : found) {
+                where += "\n  " + place;
+            }
+            EXPECT_TRUE(found.empty()) << name << " is in unlocked memory at" << where;
+            // The look sees the toolkit's copy it passes over.
+            EXPECT_FALSE(UnlockedCopies(window.Pid(), {utf16}).empty()) << name;
+            EXPECT_EQ(window.Release(), 0) << name << "\n" << window.Errors();
+        }
+    }
+#endif
 }
 
 // The look itself: a copy of the password in this process's own unlocked heap is seen.
