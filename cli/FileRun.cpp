@@ -118,6 +118,9 @@ int CodeFile(FileRun& run, std::span<const std::uint8_t> password, ProgressLine&
         }
         OpenInput(run, codec);
         OpenOutput(run, codec, cleanup);
+        if (const std::optional<FileId> made = codec.NewOutputFile(); made && run.madeFile) {
+            run.madeFile(*made);
+        }
         // A new file of our own is flushed to the disk before it is kept.
         progress.BeginFile(codec.FileSize(), !codec.OutputWrittenDirectly());
         const unsigned threads = codec.UsefulThreads(run.threads);

@@ -8,10 +8,12 @@
 #include "FileDescriptor.h"
 #include "OutputRules.h"
 #include "ProgressLine.h"
+#include "SameFile.h"
 #include "SecretMemory.h"
 #include "SignalCleanup.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -32,6 +34,8 @@ struct FileRun {
     const LockedBytes* newPassword = nullptr;
     // rekey: a file whose start decodes to random-looking bytes is left as it is.
     bool refuseRandomStart = true;
+    // Told which new file the output is written to, before the first block is.
+    std::function<void(const FileId&)> madeFile;
 };
 
 // Codes `run` under `password`, or says why not: ExitDone, ExitFileError (also a rekey refused

@@ -162,6 +162,7 @@ class StepsRun {
         std::tie(run.outputFolder, run.outputName) = walk_.OutputPlace(step);
         if (report_) {
             report_->Begin(run);
+            run.madeFile = [this](const FileId& file) { report_->Made(file); };
         }
         const bool coded = CodeFile(run, passwords_.Password(), progress_, cleanup_) == ExitDone;
         ++(coded ? tally_.done : tally_.failed);

@@ -35,9 +35,17 @@ void RunReport::Begin(const FileRun& run) {
                             : file.existed ? Quoted(run.output) + " bleibt unverändert."
                                            : Quoted(run.output) + " ist nicht entstanden.") +
                            "\n";
+    file.notOursLine = "kalvero-cli: Unterbrochen bei " + Quoted(run.input) + "; was jetzt unter " +
+                       Quoted(run.output) + " steht, stammt nicht von diesem Lauf.\n";
     const SignalsHeld held;
     inHand_ = std::move(file);
     cleanup_.SetRunReport(finished_, &inHand_, nothingYet_);
+}
+
+void RunReport::Made(const FileId& file) {
+    const SignalsHeld held;
+    inHand_.made = file;
+    inHand_.madeKnown = true;
 }
 
 void RunReport::End(bool coded) {

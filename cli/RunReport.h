@@ -20,6 +20,8 @@ class RunReport {
 
     // `run` is about to be coded.
     void Begin(const FileRun& run);
+    // The file begun last is being written to `file`, which takes its output's name when kept.
+    void Made(const FileId& file);
     // The file begun last is over: coded, or not.
     void End(bool coded);
 

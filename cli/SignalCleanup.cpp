@@ -82,27 +82,36 @@ void WriteAll(const std::string& text) {
     WriteAll(text.data(), text.size());
 }
 
-// Whether the output of the file in hand has taken its place: its name leads elsewhere than
-// before.
-bool InPlace(const FileInHand& file) {
+enum class AtTheName { RunsFile, AsBefore, Another };
+
+// What the output's name of the file in hand leads to: the file the run made, what stood there
+// before (nothing, if nothing did), or a file another program put there meanwhile.
+AtTheName WhatIsAtTheName(const FileInHand& file) {
     struct stat now {};
     if (fstatat(file.folder, file.name.c_str(), &now, file.followLinks ? 0 : AT_SYMLINK_NOFOLLOW) !=
         0) {
-        return false;
+        // Gone: what stood there is no more, and no file of this run took its place.
+        return file.existed ? AtTheName::Another : AtTheName::AsBefore;
     }
     // SameFile compares two integers and calls nothing: safe in a handler.
-    return !file.existed || !SameFile(now, file.before);
+    if (file.madeKnown && SameFile(now, file.made)) {
+        return AtTheName::RunsFile;
+    }
+    return file.existed && SameFile(now, file.before) ? AtTheName::AsBefore : AtTheName::Another;
 }
 
 void SayHowFarTheRunGot() {
     const FileInHand* const file = registrations.inHand;
-    const bool done = file != nullptr && InPlace(*file);
+    const AtTheName found = file != nullptr ? WhatIsAtTheName(*file) : AtTheName::AsBefore;
+    const bool done = file != nullptr && found == AtTheName::RunsFile;
     if (registrations.finishedSize == 0 && !done) {
         WriteAll(registrations.nothingYet, registrations.nothingYetSize);
     }
     WriteAll(registrations.finished, registrations.finishedSize);
     if (file != nullptr) {
-        WriteAll(done ? file->doneLine : file->interruptedLine);
+        WriteAll(done                           ? file->doneLine
+                 : found == AtTheName::AsBefore ? file->interruptedLine
+                                                : file->notOursLine);
     }
 }
 

@@ -20,15 +20,19 @@ namespace kalvero {
 
 // The file a run over several files is coding, as the handler tells whether its output took its
 // place before the signal came: the entry `name` of `folder` (with AT_FDCWD a path, links
-// followed) is something else than what stood there before (`existed`, `before`).
+// followed) leads to the very file the run made (`made`, once the run has made it). Else it is
+// what stood there before (`existed`, `before`), or something another program put there.
 struct FileInHand {
     int folder = -1;
     std::string name;
     bool followLinks = false;
     bool existed = false;
     FileId before;
+    bool madeKnown = false;
+    FileId made;
     std::string doneLine;        // said when its output is in place
-    std::string interruptedLine; // said when it is not
+    std::string interruptedLine; // said when what stood there still does
+    std::string notOursLine;     // said when the name leads to a file of another
 };
 
 // Installs the handlers for its lifetime; only one may exist at a time. A handler can reach

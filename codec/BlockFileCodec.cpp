@@ -302,6 +302,14 @@ bool BlockFileCodec::OutputWrittenDirectly() const {
     return state_->output && state_->output->WrittenDirectly();
 }
 
+std::optional<FileId> BlockFileCodec::NewOutputFile() {
+    RunState& s = *state_;
+    if (!s.output || s.output->WrittenDirectly() || !s.output->IsOpen()) {
+        return std::nullopt;
+    }
+    return IdOf(s.output->File().Status());
+}
+
 void BlockFileCodec::CloseFiles() {
     state_->CloseQuietly();
 }

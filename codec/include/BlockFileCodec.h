@@ -9,6 +9,7 @@
 #include "OutputRules.h"
 #include "ProgressPercent.h"
 #include "RunOutcome.h"
+#include "SameFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +86,10 @@ class BlockFileCodec {
     // device, a FIFO), so that a failed run leaves there what it wrote; else
     // it was a new file put in place only at the end. Still answers once the run has ended.
     bool OutputWrittenDirectly() const;
+    // The new file the output created last is written to, by device and inode, so that a front
+    // end can tell later whether the output's name leads to it; nullopt for an output written
+    // directly. Throws FileError.
+    std::optional<FileId> NewOutputFile();
     // Closes whichever file is open; for a run that stops before RunBlocks.
     void CloseFiles();
 

@@ -228,3 +228,58 @@ TEST(SeveralFilesInterruptionTest, SaysWhichFilesAreCodedAndWhichOneIsLeftAsItWa
 
 } // namespace
 } // namespace kalvero
+
+namespace kalvero {
+namespace {
+
+// Another program that writes the output's name while the run codes the file (an editor saving
+// over the input in place, a second writer of the output): its file is not called coded.
+TEST(SeveralFilesInterruptionTest, AFileAnotherProgramPutAtTheNameIsNotCalledCoded) {
+    for (const bool inPlace : {true, false}) {
+        const std::string name = inPlace ? "in place" : "to a folder";
+        bool caught = false;
+        for (std::int64_t blocks = 8; blocks <= 8 * 8 * 8 * 8 && !caught; blocks *= 8) {
+            ScratchFolder folder;
+            const std::string in = folder.File("in");
+            const std::string out = folder.File("out");
+            std::filesystem::create_directories(in);
+            std::filesystem::create_directories(out);
+            WriteBytes(folder.File("pw"), ToByteString("geheim\n"));
+            const ByteString small = PatternBytes(100, 1);
+            WriteBytes(in + "/a", small);
+            WriteBytes(in + "/b", PatternBytes(static_cast<std::size_t>(blocks * B), 2));
+            std::vector<std::string> arguments = {"encode", "--password-file", folder.File("pw"),
+                                                  "-r"};
+            if (inPlace) {
+                arguments.push_back("--in-place");
+            } else {
+                arguments.insert(arguments.end(), {"-o", out});
+            }
+            arguments.push_back(in);
+            CliProcess run(arguments);
+            caught = run.StopAfterReading(in + "/b", B).has_value();
+            // The other program's file, put at the name in one step as an editor saves.
+            const std::string target = inPlace ? in + "/b" : out + "/in/b";
+            const ByteString theirs = ToByteString("saved by another program\n");
+            WriteBytes(folder.File("theirs"), theirs);
+            std::filesystem::rename(folder.File("theirs"), target);
+            run.Signal(SIGTERM);
+            run.Continue();
+            const CliOutcome outcome = run.Wait();
+            if (!caught) {
+                continue;
+            }
+            EXPECT_EQ(outcome.signal, SIGTERM) << name << ": " << outcome.err;
+            EXPECT_EQ(outcome.err, "kalvero-cli: „" + in + "/a“ ist verschlüsselt.\n" +
+                                       "kalvero-cli: Unterbrochen bei „" + in +
+                                       "/b“; was jetzt unter „" + target +
+                                       "“ steht, stammt nicht von diesem Lauf.\n")
+                << name;
+            EXPECT_EQ(ReadBytes(target), theirs) << name;
+        }
+        EXPECT_TRUE(caught) << name << ": the run always ended before the signal";
+    }
+}
+
+} // namespace
+} // namespace kalvero
