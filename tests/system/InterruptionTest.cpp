@@ -7,16 +7,23 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace kalvero {
 namespace {
 
 using testing::CliOutcome;
 using testing::CliProcess;
+using testing::CliSetup;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RunCli;
@@ -279,6 +286,122 @@ TEST(SeveralFilesInterruptionTest, AFileAnotherProgramPutAtTheNameIsNotCalledCod
         }
         EXPECT_TRUE(caught) << name << ": the run always ended before the signal";
     }
+}
+
+// The threads of process `pid` other than its main one.
+std::vector<std::string> OtherThreads(pid_t pid) {
+    std::vector<std::string> threads;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        const std::string id = entry.path().filename().string();
+        if (id != std::to_string(pid)) {
+            threads.push_back(id);
+        }
+    }
+    return threads;
+}
+
+// The signals thread `thread` of `pid` holds, from its status; nullopt once it is gone.
+std::optional<std::uint64_t> HeldSignals(pid_t pid, const std::string& thread) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + thread + "/status");
+    for (std::string field; status >> field;) {
+        if (field == "SigBlk:") {
+            std::string mask;
+            status >> mask;
+            return std::stoull(mask, nullptr, 16);
+        }
+    }
+    return std::nullopt;
+}
+
+std::uint64_t Bit(int signal) {
+    return std::uint64_t{1} << (signal - 1);
+}
+
+// The signals below SIGRTMIN that no program can hold itself: the C library holds them too only
+// while it starts a thread, on the thread starting it and on the new one until it runs.
+std::uint64_t TheLibrarysOwn() {
+    std::uint64_t own = 0;
+    for (int signal = 32; signal < SIGRTMIN; ++signal) {
+        own |= Bit(signal);
+    }
+    return own;
+}
+
+// A signal for the process may be taken by any thread that does not hold it; the clean-up must
+// run on the run's own thread, between its steps, so every other thread holds them all: the
+// progress line's thread that waits to draw the first frame while the output is flushed, the
+// workers, and the threads composing a long password's tables.
+TEST(ThreadSignalsTest, EveryThreadButTheRunsOwnHoldsTheSignalsWhileAFrameIsDue) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        GTEST_SKIP() << "no pseudo terminal";
+    }
+    const std::uint64_t handled = Bit(SIGINT) | Bit(SIGTERM) | Bit(SIGHUP);
+    const std::uint64_t starting = TheLibrarysOwn();
+    struct Case {
+        const char* name;
+        const char* threads;
+        std::size_t passwordLength;
+        std::size_t inputSize; // coded within the first second, the flush then due
+    };
+    const Case cases[] = {
+        {"the first frame waiting for the flush", "1", 6, 24 << 20},
+        {"the workers", "4", 6, 24 << 20},
+        {"a long password's tables, composed before the workers start", "4", 60000, 4 << 20},
+    };
+    for (const Case& c : cases) {
+        int seen = 0;
+        for (int attempt = 0; attempt < 30 && seen == 0; ++attempt) {
+            ScratchFolder folder;
+            WriteBytes(folder.File("pw"), ToByteString(std::string(c.passwordLength, 'k') + "\n"));
+            WriteBytes(folder.File("input"), PatternBytes(c.inputSize, 3));
+            CliSetup setup;
+            setup.terminal = ::ptsname(master);
+            setup.errorsOnTerminal = true;
+            CliProcess run({"encode", "--threads", c.threads, "--password-file", folder.File("pw"),
+                            folder.File("input"), folder.File("out")},
+                           setup);
+            // Looked at while stopped, so that the threads seen stay as they are.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (seen == 0 && std::chrono::steady_clock::now() < until) {
+                if (OtherThreads(run.Pid()).empty()) {
+                    continue;
+                }
+                ::kill(run.Pid(), SIGSTOP);
+                const std::optional<std::uint64_t> own =
+                    HeldSignals(run.Pid(), std::to_string(run.Pid()));
+                if (own && (*own & handled) == 0) {
+                    for (const std::string& thread : OtherThreads(run.Pid())) {
+                        const std::optional<std::uint64_t> held = HeldSignals(run.Pid(), thread);
+                        if (!held || (*held & starting) != 0) {
+                            continue; // gone, or not yet running its own code
+                        }
+                        ++seen;
+                        EXPECT_EQ(*held & handled, handled)
+                            << c.name << ": thread " << thread << " holds " << std::hex << *held;
+                    }
+                }
+                if (seen > 0) {
+                    run.Signal(SIGTERM);
+                }
+                run.Continue();
+            }
+            const CliOutcome outcome = run.Wait();
+            if (seen > 0) {
+                // Ended by the signal on the run's thread, its clean-up done: no hidden file.
+                EXPECT_TRUE(outcome.signal == SIGTERM || outcome.exitCode == 0)
+                    << c.name << ": " << outcome.err;
+                for (const std::string& entry : folder.Entries()) {
+                    EXPECT_TRUE(entry == "input" || entry == "pw" || entry == "out")
+                        << c.name << ": " << entry;
+                }
+            }
+        }
+        EXPECT_GT(seen, 0) << c.name << ": no thread beside the run's own was ever seen";
+    }
+    ::close(master);
 }
 
 } // namespace
