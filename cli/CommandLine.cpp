@@ -211,21 +211,94 @@ struct OptionPass {
     bool ended = false;             // "--" ended the options
 };
 
+// The arguments as getopt_long takes them: a writable array after the program's name, ended by
+// a null pointer. getopt_long takes its array as writable, so it gets copies.
+class WritableArguments {
+  public:
+    explicit WritableArguments(std::span<const std::string> arguments)
+        : copies_(arguments.begin(), arguments.end()) {
+        argv_.push_back(programName_.data());
+        for (std::string& copy : copies_) {
+            argv_.push_back(copy.data());
+        }
+        argv_.push_back(nullptr);
+    }
+    WritableArguments(const WritableArguments&) = delete;
+    WritableArguments& operator=(const WritableArguments&) = delete;
+
+    int Count() const { return static_cast<int>(argv_.size()) - 1; }
+    char** Values() { return argv_.data(); }
+    // The words from `index` to the end.
+    std::vector<std::string> From(int index) const {
+        return {argv_.begin() + index, argv_.end() - 1};
+    }
+
+  private:
+    std::string programName_ = "kalvero-cli";
+    std::vector<std::string> copies_;
+    std::vector<char*> argv_;
+};
+
+// Sets in `line` what the option `value` getopt_long returned says, with `argument` its value;
+// `spelled` is the word as the user wrote it. Throws UsageError for an option it refused.
+void TakeOption(CommandLine& line, int value, const char* argument, const std::string& spelled) {
+    switch (value) {
+    case 'h':
+        line.action = CommandLine::Action::Help;
+        break;
+    case 'V':
+        line.action = CommandLine::Action::Version;
+        break;
+    case 'f':
+        line.force = true;
+        break;
+    case 'q':
+        line.quiet = true;
+        break;
+    case 'r':
+        line.recursive = true;
+        break;
+    case 'o':
+        line.outputFolder = argument;
+        break;
+    case inPlaceOption:
+        line.inPlace = true;
+        break;
+    case passwordFileOption:
+        line.passwordFile = argument;
+        break;
+    case passwordDescriptorOption:
+        line.passwordDescriptor = ParseDescriptor("--password-fd", argument);
+        break;
+    case newPasswordFileOption:
+        line.newPasswordFile = argument;
+        break;
+    case newPasswordDescriptorOption:
+        line.newPasswordDescriptor = ParseDescriptor("--new-password-fd", argument);
+        break;
+    case threadsOption:
+        line.threads = ParseThreads(argument);
+        break;
+    case evenIfRandomOption:
+        line.evenIfRandom = true;
+        break;
+    case candidatesOption:
+        line.candidates = argument;
+        break;
+    case ':':
+        throw UsageError("Der Option " + OptionName(optopt, spelled) + " fehlt ihr Wert.");
+    default:
+        throw UsageError(RefusedOption(optopt, spelled));
+    }
+}
+
 // One pass of getopt_long over `arguments`, setting what it finds in `line`; stops at Help or
 // Version. With `toFirstWord` it stops at the first word that is no option, else it takes
 // options anywhere, unless POSIXLY_CORRECT asks for options first.
 OptionPass TakeOptions(CommandLine& line, std::span<const std::string> arguments,
                        bool toFirstWord) {
-    // getopt_long keeps its place in globals and takes its array as writable; it gets copies
-    // and a fresh start (optind 0) on every pass.
-    std::vector<std::string> copies(arguments.begin(), arguments.end());
-    std::string programName = "kalvero-cli";
-    std::vector<char*> argv{programName.data()};
-    for (std::string& copy : copies) {
-        argv.push_back(copy.data());
-    }
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(argv.size()) - 1;
+    WritableArguments argv(arguments);
+    // getopt_long keeps its place in globals: a fresh start (optind 0) on every pass.
     optind = 0;
     opterr = 0;
     const char* const options = toFirstWord || std::getenv("POSIXLY_CORRECT") != nullptr
@@ -235,66 +308,23 @@ OptionPass TakeOptions(CommandLine& line, std::span<const std::string> arguments
     OptionPass pass;
     for (;;) {
         const int place = std::max(optind, 1);
-        const int value = ::getopt_long(argc, argv.data(), options, longOptions, nullptr);
+        const int value = ::getopt_long(argv.Count(), argv.Values(), options, longOptions, nullptr);
         if (value == -1) {
             // Stopped at a word, getopt_long stays there; at "--" it steps over it.
             pass.ended = toFirstWord && optind > place;
             break;
         }
-        const std::string spelled = argv[place];
-        switch (value) {
-        case 1:
+        if (value == 1) {
             pass.words.emplace_back(optarg);
-            break;
-        case 'h':
-            line.action = CommandLine::Action::Help;
+            continue;
+        }
+        TakeOption(line, value, optarg, argv.Values()[place]);
+        if (line.action != CommandLine::Action::Code) {
             return {};
-        case 'V':
-            line.action = CommandLine::Action::Version;
-            return {};
-        case 'f':
-            line.force = true;
-            break;
-        case 'q':
-            line.quiet = true;
-            break;
-        case 'r':
-            line.recursive = true;
-            break;
-        case 'o':
-            line.outputFolder = optarg;
-            break;
-        case inPlaceOption:
-            line.inPlace = true;
-            break;
-        case passwordFileOption:
-            line.passwordFile = optarg;
-            break;
-        case passwordDescriptorOption:
-            line.passwordDescriptor = ParseDescriptor("--password-fd", optarg);
-            break;
-        case newPasswordFileOption:
-            line.newPasswordFile = optarg;
-            break;
-        case newPasswordDescriptorOption:
-            line.newPasswordDescriptor = ParseDescriptor("--new-password-fd", optarg);
-            break;
-        case threadsOption:
-            line.threads = ParseThreads(optarg);
-            break;
-        case evenIfRandomOption:
-            line.evenIfRandom = true;
-            break;
-        case candidatesOption:
-            line.candidates = optarg;
-            break;
-        case ':':
-            throw UsageError("Der Option " + OptionName(optopt, spelled) + " fehlt ihr Wert.");
-        default:
-            throw UsageError(RefusedOption(optopt, spelled));
         }
     }
-    pass.words.insert(pass.words.end(), argv.begin() + optind, argv.end() - 1);
+    std::vector<std::string> rest = argv.From(optind);
+    pass.words.insert(pass.words.end(), rest.begin(), rest.end());
     return pass;
 }
 
