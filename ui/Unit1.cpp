@@ -5,6 +5,7 @@
 #include "FileDrop.h"
 #include "FileError.h"
 #include "FileNamesShown.h"
+#include "FontScale.h"
 #include "Fonts.h"
 #include "OutputRules.h"
 #include "PasswordEncoding.h"
@@ -120,6 +121,7 @@ TForm1::TForm1(Prompts& prompts, BlockFileCodec& codec) : prompts_(prompts), cod
     DescribeControls();
     SetKeyboardOrder();
     TakeDrops();
+    FollowDesktopFont();
     KeepOnScreen();
     FormCreate();
 }
@@ -262,6 +264,22 @@ void TForm1::ShowTitle() {
     }
     setWindowTitle(title);
     setAccessibleName(title);
+}
+
+// A larger desktop font grows the whole form with it, as far as the screen has room.
+void TForm1::FollowDesktopFont() {
+    const QScreen* screen = QGuiApplication::screenAt(pos());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const double wanted = DesktopFontScale();
+    const double factor =
+        screen == nullptr
+            ? wanted
+            : FittingScale(wanted, size(), screen->availableGeometry().size() - DesignFrame);
+    if (factor > 1) {
+        ScaleForm(*this, factor);
+    }
 }
 
 // Keeps the design's place where the window fits on its screen; otherwise moves it onto it.

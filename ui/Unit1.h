@@ -114,6 +114,7 @@ class TForm1 : public QWidget, private CodecObserver {
     void DescribeControls();
     void SetKeyboardOrder();
     void TakeDrops();
+    void FollowDesktopFont();
     // Offers a dropped file; of several dropped, says which one is taken.
     void TakeDropped(const QString& file, qsizetype count);
     // One file dropped on a command runs it with the file offered; several, or a folder, run

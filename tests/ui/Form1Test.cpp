@@ -198,6 +198,39 @@ class Form1Test : public QObject {
     }
     QPushButton& Command(bool encode) { return encode ? Form().SpeedButton1 : Form().SpeedButton2; }
 
+    struct Placed {
+        const char* name;
+        QWidget* control;
+        QWidget* parent;
+        QRect bounds;
+    };
+    // Where the design puts each control, in the form's stacking order; Label3's height follows
+    // its text.
+    std::vector<Placed> DesignedPlaces() {
+        TForm1& f = Form();
+        return {
+            {"SpeedButton1", &f.SpeedButton1, &f, {40, 80, 241, 41}},
+            {"Image1", &f.Image1, &f, {432, 208, 121, 121}},
+            {"Label2", &f.Label2, &f, {24, 216, 345, 28}},
+            {"Label3", &f.Label3, &f, {185, 256, 188, f.Label3.height()}},
+            {"Label4", &f.Label4, &f, {384, 8, 9, 313}},
+            {"SpeedButton2", &f.SpeedButton2, &f, {288, 80, 265, 41}},
+            {"Label5", &f.Label5, &f, {0, 0, 33, 33}},
+            {"Label1", &f.Label1, &f, {40, 24, 119, 14}},
+            {"Edit1", &f.Edit1, &f, {40, 48, 513, 21}},
+            {"Panel1", &f.Panel1, &f, {0, 329, 565, 20}},
+            {"Fortschritt", &f.Fortschritt, &f.Panel1, {1, 1, 563, 18}},
+            {"Panel2", &f.Panel2, &f, {40, 168, 513, 25}},
+            {"Panel3", &f.Panel3, &f, {40, 136, 513, 25}},
+            {"Panel4", &f.Panel4, &f, {40, 40, 521, 169}},
+            {"Label6", &f.Label6, &f.Panel4, {16, 47, 489, 13}},
+            {"Label7", &f.Label7, &f.Panel4, {16, 143, 494, 14}},
+            {"Label8", &f.Label8, &f.Panel4, {16, 15, 309, 16}},
+            {"Label9", &f.Label9, &f.Panel4, {16, 71, 401, 42}},
+            {"Button1", &f.Button1, &f.Panel4, {432, 111, 75, 25}},
+        };
+    }
+
   private slots:
     void init() {
         window_ = std::make_unique<testing::WindowFixture>();
@@ -241,34 +274,8 @@ class Form1Test : public QObject {
 
     // Every control where the design puts it, with its parent and in its stacking order.
     void controlsAsDesigned() {
-        struct Placed {
-            const char* name;
-            QWidget* control;
-            QWidget* parent;
-            QRect bounds;
-        };
         TForm1& f = Form();
-        const std::vector<Placed> table = {
-            {"SpeedButton1", &f.SpeedButton1, &f, {40, 80, 241, 41}},
-            {"Image1", &f.Image1, &f, {432, 208, 121, 121}},
-            {"Label2", &f.Label2, &f, {24, 216, 345, 28}},
-            {"Label3", &f.Label3, &f, {185, 256, 188, f.Label3.height()}},
-            {"Label4", &f.Label4, &f, {384, 8, 9, 313}},
-            {"SpeedButton2", &f.SpeedButton2, &f, {288, 80, 265, 41}},
-            {"Label5", &f.Label5, &f, {0, 0, 33, 33}},
-            {"Label1", &f.Label1, &f, {40, 24, 119, 14}},
-            {"Edit1", &f.Edit1, &f, {40, 48, 513, 21}},
-            {"Panel1", &f.Panel1, &f, {0, 329, 565, 20}},
-            {"Fortschritt", &f.Fortschritt, &f.Panel1, {1, 1, 563, 18}},
-            {"Panel2", &f.Panel2, &f, {40, 168, 513, 25}},
-            {"Panel3", &f.Panel3, &f, {40, 136, 513, 25}},
-            {"Panel4", &f.Panel4, &f, {40, 40, 521, 169}},
-            {"Label6", &f.Label6, &f.Panel4, {16, 47, 489, 13}},
-            {"Label7", &f.Label7, &f.Panel4, {16, 143, 494, 14}},
-            {"Label8", &f.Label8, &f.Panel4, {16, 15, 309, 16}},
-            {"Label9", &f.Label9, &f.Panel4, {16, 71, 401, 42}},
-            {"Button1", &f.Button1, &f.Panel4, {432, 111, 75, 25}},
-        };
+        const std::vector<Placed> table = DesignedPlaces();
         QList<QWidget*> order;
         for (const Placed& placed : table) {
             QVERIFY2(placed.control->parentWidget() == placed.parent, placed.name);
@@ -349,6 +356,116 @@ class Form1Test : public QObject {
         QCOMPARE(f.Button1.text(), QString("aha !"));
         QCOMPARE(f.SpeedButton1.text(), QString("datei codieren"));
         QCOMPARE(f.SpeedButton2.text(), QString("datei decodieren"));
+    }
+
+    // A larger desktop font grows the whole form by its size over the usual 12 pixels, as far
+    // as the screen has room; at the usual size and below it the form stays as drawn.
+    void followsTheDesktopFont_data() {
+        QTest::addColumn<QFont>("desktop");
+        QTest::addColumn<double>("factor"); // 0: as large as the screen allows
+        const auto points = [](double size) {
+            QFont font(QStringLiteral("Sans Serif"));
+            font.setPointSizeF(size);
+            return font;
+        };
+        QFont pixels(QStringLiteral("Sans Serif"));
+        pixels.setPixelSize(16);
+        QTest::newRow("usual 9 pt") << points(9) << 1.0;
+        QTest::newRow("smaller 7 pt") << points(7) << 1.0;
+        QTest::newRow("11 pt") << points(11) << 11.0 * 96 / 72 / 12;
+        QTest::newRow("16 pixels") << pixels << 16.0 / 12;
+        QTest::newRow("20 pt, wider than the screen") << points(20) << 0.0;
+    }
+    void followsTheDesktopFont() {
+        QFETCH(QFont, desktop);
+        QFETCH(double, factor);
+        const QFont usual = QApplication::font();
+        QApplication::setFont(desktop);
+        const bool opened = window_->Open();
+        QApplication::setFont(usual);
+        QVERIFY(opened);
+        TForm1& f = Form();
+        const QSize room = f.screen()->availableGeometry().size() - QSize(24, 26);
+        if (factor == 0) {
+            factor = std::min(double(room.width()) / 565, double(room.height()) / 349);
+        }
+        const auto scaled = [factor](int length) { return int(std::lround(length * factor)); };
+        QCOMPARE(f.size(), QSize(scaled(565), scaled(349)));
+        QVERIFY(f.width() <= room.width() && f.height() <= room.height());
+        for (const Placed& placed : DesignedPlaces()) {
+            if (placed.control == &f.Fortschritt) {
+                continue; // it fills Panel1 within its one-pixel edge
+            }
+            const QRect at = placed.control->geometry();
+            const QRect drawn = placed.bounds;
+            QRect wanted(scaled(drawn.left()), scaled(drawn.top()),
+                         scaled(drawn.left() + drawn.width()) - scaled(drawn.left()),
+                         scaled(drawn.top() + drawn.height()) - scaled(drawn.top()));
+            // A text may take a few pixels more than its place for a font rounded up to whole
+            // pixels, a wrapped one the height of its lines.
+            const auto* label = qobject_cast<QLabel*>(placed.control);
+            const int slack = label != nullptr && !label->text().isEmpty() ? 4 : 0;
+            const bool wrapped = label != nullptr && label->wordWrap();
+            if (wrapped) {
+                wanted.setHeight(std::min(wanted.height(), at.height()));
+            }
+            QVERIFY2(at.contains(wanted) && at.width() <= wanted.width() + slack &&
+                         (wrapped || at.height() <= wanted.height() + slack),
+                     qPrintable(QString("%1 at %2,%3 %4x%5")
+                                    .arg(placed.name)
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(at.width())
+                                    .arg(at.height())));
+            QVERIFY2(placed.parent->rect().contains(at), placed.name);
+        }
+        QCOMPARE(f.Fortschritt.geometry(), f.Panel1.rect().adjusted(1, 1, -1, -1));
+        const std::vector<std::pair<QWidget*, int>> fonts = {
+            {&f.SpeedButton1, 16}, {&f.SpeedButton2, 16}, {&f.Label1, 11}, {&f.Label2, 11},
+            {&f.Label3, 13},       {&f.Label7, 11},       {&f.Label8, 13}, {&f.Label9, 11},
+            {&f.Edit1, 11},        {&f.Panel2, 13},       {&f.Panel3, 13}, {&f.Button1, 13},
+            {&f.Fortschritt, 11},
+        };
+        for (const auto& [control, pixels] : fonts) {
+            QVERIFY2(control->font().pixelSize() == scaled(pixels),
+                     qPrintable(control->accessibleName()));
+        }
+        QCOMPARE(f.Image1.pixmap().size(), QSize(scaled(124), scaled(122)));
+        // Nothing is cut: no text covers another or runs into the bar along the bottom, each
+        // text lies within its control, the field's line within the field.
+        for (QLabel* label : f.findChildren<QLabel*>()) {
+            for (QLabel* other : f.findChildren<QLabel*>()) {
+                QVERIFY2(label == other || label->text().isEmpty() || other->text().isEmpty() ||
+                             label->parent() != other->parent() ||
+                             !label->geometry().intersects(other->geometry()),
+                         qPrintable(label->text() + " / " + other->text()));
+            }
+            QVERIFY2(label->parent() != &f || label->geometry().bottom() < f.Panel1.y(),
+                     qPrintable(label->text()));
+            const QFontMetrics metrics(label->font());
+            const QSize extent =
+                label->wordWrap()
+                    ? metrics
+                          .boundingRect(QRect(0, 0, label->width(), 100000),
+                                        int(label->alignment()) | Qt::TextWordWrap, label->text())
+                          .size()
+                    : metrics.size(Qt::TextSingleLine, label->text().trimmed());
+            QVERIFY2(extent.width() <= label->width() && extent.height() <= label->height(),
+                     qPrintable(QString("%1: %2x%3 in %4x%5")
+                                    .arg(label->text().left(20))
+                                    .arg(extent.width())
+                                    .arg(extent.height())
+                                    .arg(label->width())
+                                    .arg(label->height())));
+        }
+        for (QPushButton* command : {&f.SpeedButton1, &f.SpeedButton2, &f.Button1}) {
+            const QSize extent = QFontMetrics(command->font()).size(0, command->text());
+            QVERIFY2(extent.width() < command->width() && extent.height() < command->height(),
+                     qPrintable(command->text()));
+        }
+        QVERIFY(QFontMetrics(f.Edit1.font()).height() + 2 <= f.Edit1.height());
+        QVERIFY(QFontMetrics(f.Panel2.font()).height() <= f.Panel2.height() - 2);
+        QVERIFY(QFontMetrics(f.Fortschritt.font()).height() <= f.Fortschritt.height());
     }
 
     void panelOneStaysDockedAlongTheBottom() {

@@ -1,4 +1,5 @@
 // What the window relies on from its own controls and prompts, each on its own.
+#include "FontScale.h"
 #include "Fonts.h"
 #include "Gauge.h"
 #include "Panel.h"
@@ -57,6 +58,52 @@ class ToolkitTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // The desktop text's size in pixels over the usual 12, never below 1; a font set in pixels
+    // is as large at any resolution.
+    void fontScale_data() {
+        QTest::addColumn<double>("points");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<double>("dotsPerInch");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("usual") << 9.0 << 0 << 96.0 << 1.0;
+        QTest::newRow("smaller") << 6.0 << 0 << 96.0 << 1.0;
+        QTest::newRow("10 pt") << 10.0 << 0 << 96.0 << 10.0 / 9;
+        QTest::newRow("usual at twice the resolution") << 9.0 << 0 << 192.0 << 2.0;
+        QTest::newRow("18 pixels") << 0.0 << 18 << 96.0 << 1.5;
+        QTest::newRow("18 pixels at twice the resolution") << 0.0 << 18 << 192.0 << 1.5;
+    }
+    void fontScale() {
+        QFETCH(double, points);
+        QFETCH(int, pixels);
+        QFETCH(double, dotsPerInch);
+        QFETCH(double, scale);
+        QFont font(QStringLiteral("Sans Serif"));
+        if (pixels > 0) {
+            font.setPixelSize(pixels);
+        } else {
+            font.setPointSizeF(points);
+        }
+        QVERIFY(std::abs(FontScale(font, dotsPerInch) - scale) < 1e-9);
+    }
+
+    // The wanted scale, or the largest that still fits; a screen smaller than the design
+    // leaves it as drawn.
+    void fittingScale_data() {
+        QTest::addColumn<double>("wanted");
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("room enough") << 1.5 << QSize(1000, 1000) << 1.5;
+        QTest::newRow("too wide") << 2.0 << QSize(300, 1000) << 1.5;
+        QTest::newRow("too high") << 2.0 << QSize(1000, 125) << 1.25;
+        QTest::newRow("smaller than the design") << 2.0 << QSize(150, 50) << 1.0;
+    }
+    void fittingScale() {
+        QFETCH(double, wanted);
+        QFETCH(QSize, available);
+        QFETCH(double, scale);
+        QCOMPARE(FittingScale(wanted, QSize(200, 100), available), scale);
+    }
+
     void throttleLetsThroughOncePerInterval() {
         ManualClock clock;
         Throttle throttle(16ms, clock.Get());
