@@ -143,6 +143,24 @@ async function FailAt(page, where, name) {
       window.Worker = function Worker() {
         throw Fault();
       };
+    } else if (at === 'read') {
+      Blob.prototype.arrayBuffer = async () => {
+        throw Fault();
+      };
+    } else if (at === 'worker-instance' || at === 'worker-batch') {
+      // A real worker whose module cannot be instantiated, or whose coding of a batch throws: the
+      // engine's own English reaches the page in its answer.
+      const Real = window.Worker;
+      window.Worker = class extends Real {
+        postMessage(message, transfer) {
+          if (at === 'worker-instance' && message.kind === 'start') {
+            message = { ...message, module: null };
+          } else if (at === 'worker-batch' && message.kind === 'code') {
+            message = { ...message, firstNumber: 0.5 };
+          }
+          super.postMessage(message, transfer);
+        }
+      };
     } else if (at === 'worker-dies') {
       // A worker whose script fails as it starts, as a blocked or broken one does.
       window.Worker = class extends EventTarget {
@@ -170,6 +188,10 @@ test('the browser\'s errors are said in German, never in its English, and nothin
     { where: 'write', name: 'OperationError', text: 'Der Browser meldete einen unerwarteten Fehler (OperationError).' },
     { where: 'worker-start', name: 'SecurityError', text: /^Ein Codierer \(Web Worker\) konnte nicht gestartet werden/ },
     { where: 'worker-dies', name: 'SecurityError', text: /^Ein Codierer \(Web Worker\) konnte nicht gestartet werden/ },
+    { where: 'worker-instance', name: 'TypeError', text: /^Ein Codierer \(Web Worker\) konnte nicht gestartet werden/ },
+    { where: 'worker-batch', name: 'RangeError', text: /^Ein Codierer \(Web Worker\) konnte nicht gestartet werden oder ist ausgefallen/ },
+    { where: 'read', name: 'NotReadableError', text: /^Die Datei konnte nicht gelesen werden/ },
+    { where: 'read', name: 'NotFoundError', text: /^Die Datei wurde nicht gefunden/ },
   ];
   for (const c of cases) {
     const what = `${c.name} at ${c.where}`;

@@ -26,7 +26,10 @@
       scope.postMessage({ kind: 'coded', index: message.index, buffer: message.buffer, before, looksRandom },
         [message.buffer]);
     } catch (error) {
-      scope.postMessage({ kind: 'failed', index: message.index, message: error.message });
+      // Only the coder's own messages are German; the engine's (an instance it cannot make, a
+      // trap) are not for the user. A failed start names no batch.
+      const text = error instanceof scope.KalveroCoding.KalveroError ? error.message : null;
+      scope.postMessage({ kind: 'failed', index: message.index, message: text });
     }
   };
 })(globalThis);

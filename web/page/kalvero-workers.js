@@ -69,6 +69,12 @@ globalThis.KalveroWorkers = (() => {
       if (message.kind === 'started') {
         return;
       }
+      if (message.kind === 'failed' && message.index === undefined) {
+        // No instance of the module in that worker: the run ends as for a worker that died.
+        this.failure ??= new KalveroCoding.KalveroError(WorkerFailed);
+        this.Fail(entry, WorkerFailed);
+        return;
+      }
       const waiting = entry.waiting.get(message.index);
       if (!waiting) {
         return;
@@ -77,7 +83,7 @@ globalThis.KalveroWorkers = (() => {
       if (message.kind === 'coded') {
         waiting.resolve(message);
       } else {
-        waiting.reject(new KalveroCoding.KalveroError(message.message));
+        waiting.reject(new KalveroCoding.KalveroError(message.message ?? WorkerFailed));
       }
     }
 
