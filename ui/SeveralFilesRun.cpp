@@ -3,6 +3,7 @@
 #include "ErrorText.h"
 #include "FileError.h"
 #include "FileNamesShown.h"
+#include "FontScale.h"
 #include "Fonts.h"
 #include "OutputRules.h"
 #include "ProgressPercent.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 namespace kalvero {
 
@@ -52,12 +54,13 @@ QString Lines(const QStringList& lines) {
 } // namespace
 
 SeveralFilesRun::SeveralFilesRun(Prompts& prompts, BlockFileCodec& codec, CodecObserver& window,
-                                 QWidget& form, Direction direction)
+                                 QWidget& form, double formScale, Direction direction)
     : prompts_(prompts), codec_(codec), window_(window), direction_(direction), line_(&form) {
-    // Between the dedication and the bar, left of the emblem: free at rest.
+    // Under the dedication, ending where it ends, left of the grey bar: free at rest. The
+    // small text of the line on the secrecy of correspondence.
     line_.setObjectName(QStringLiteral("fileInHand"));
-    line_.setGeometry(24, 306, 400, 20);
-    line_.setFont(ArialFont(11));
+    line_.setGeometry(ScaledPlace(QRect(24, 306, 349, 20), formScale));
+    line_.setFont(ArialFont(static_cast<int>(std::lround(11 * formScale))));
     line_.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line_.setTextFormat(Qt::PlainText);
     line_.setAccessibleName(QStringLiteral("Datei in Arbeit"));

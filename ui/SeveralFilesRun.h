@@ -26,9 +26,10 @@ class SeveralFilesRun final : private CodecObserver {
   public:
     // `window` watches each file's blocks (the bar and its colours, the two strips, event
     // handling; a stop it throws as RunStopped ends the run at the next block); `form` holds the
-    // line that names the file in hand. All must outlive the run.
+    // line that names the file in hand, placed as the form's own controls, which have grown by
+    // `formScale`. All must outlive the run.
     SeveralFilesRun(Prompts& prompts, BlockFileCodec& codec, CodecObserver& window, QWidget& form,
-                    Direction direction);
+                    double formScale, Direction direction);
     ~SeveralFilesRun() override;
     SeveralFilesRun(const SeveralFilesRun&) = delete;
     SeveralFilesRun& operator=(const SeveralFilesRun&) = delete;

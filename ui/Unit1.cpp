@@ -279,6 +279,7 @@ void TForm1::FollowDesktopFont() {
             : FittingScale(wanted, size(), screen->availableGeometry().size() - DesignFrame);
     if (factor > 1) {
         ScaleForm(*this, factor);
+        scale_ = factor;
     }
 }
 
@@ -749,7 +750,7 @@ LockedBytes TForm1::TypedPassword() const {
 }
 
 void TForm1::RunSeveralFiles(const RunKind& kind, const QStringList& inputs) {
-    SeveralFilesRun run(prompts_, codec_, *this, *this, kind.direction);
+    SeveralFilesRun run(prompts_, codec_, *this, *this, scale_, kind.direction);
     const LockedBytes password = TypedPassword(); // refused before it is asked again
     if (kind.direction == Direction::Encode && !PasswordConfirmed(Edit1.text())) {
         return;

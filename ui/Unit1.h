@@ -174,6 +174,7 @@ class TForm1 : public QWidget, private CodecObserver {
     void ShowBlock(const ByteString& sourceText, const ByteString& codedText) override;
     void ProcessEvents() override;
 
+    double scale_ = 1; // how much the form has grown with the desktop's font
     bool running_ = false;
     bool coding_ = false; // inside the codec's run, where a run can be stopped
     bool askingToStop_ = false;

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -521,6 +522,61 @@ class SeveralFilesWindowTest : public QObject {
             }
         }
         QVERIFY(secondSeen);
+    }
+
+    // The line that names the file in hand lies within the form and clear of every other
+    // control, the grey bar and the emblem among them, at the usual font and when a larger
+    // desktop font has grown the form; its text is the size of the form's other small line.
+    void lineLiesClearOfTheOtherControls_data() {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("usual font") << 1.0;
+        QTest::newRow("larger font") << 4.0 / 3;
+    }
+    void lineLiesClearOfTheOtherControls() {
+        QFETCH(double, fontScale);
+        const QFont usual = QApplication::font();
+        QFont larger(QStringLiteral("Sans Serif"));
+        larger.setPixelSize(static_cast<int>(std::lround(12 * fontScale)));
+        QApplication::setFont(larger);
+        auto files = std::make_unique<testing::FaultyFileSystem>();
+        files_ = files.get();
+        const bool opened = window_->Open(std::move(files));
+        QApplication::setFont(usual);
+        QVERIFY(opened);
+        QCOMPARE(Form().width() > 565, fontScale > 1);
+
+        Write("in/eine-datei-mit-einem-recht-langen-namen.bin", PatternBytes(4 * BlockSize, 1));
+        Write("in/zwei.bin", PatternBytes(4 * BlockSize, 2));
+        QVERIFY(QDir(Root()).mkdir("aus"));
+        Type(false);
+        QueueFolder("aus");
+        QStringList overlaps;
+        bool seen = false;
+        files_->OnWrite([this, &overlaps, &seen] {
+            const QLabel* line = FileLine();
+            if (line == nullptr || !line->isVisible()) {
+                return;
+            }
+            seen = true;
+            if (!Form().rect().contains(line->geometry())) {
+                overlaps.append("the form's edge");
+            }
+            for (QWidget* control : Form().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (control != line && control->isVisible() &&
+                    control->geometry().intersects(line->geometry())) {
+                    overlaps.append(control->accessibleName());
+                }
+            }
+            if (line->font().pixelSize() != Form().Label2.font().pixelSize()) {
+                overlaps.append("a font of another size");
+            }
+        });
+        QVERIFY(Drop(Form().SpeedButton2,
+                     {"in/eine-datei-mit-einem-recht-langen-namen.bin", "in/zwei.bin"}));
+        QTRY_VERIFY(Ended());
+        QVERIFY(seen);
+        overlaps.removeDuplicates();
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(", ")));
     }
 
     // "Lauf abbrechen?" stops the run at the next block: the files coded stay, the file in

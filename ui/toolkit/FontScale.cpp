@@ -14,14 +14,6 @@ int Scaled(int length, double factor) {
     return static_cast<int>(std::lround(length * factor));
 }
 
-// Edges are scaled rather than sizes, so that controls that touch keep touching.
-QRect Scaled(const QRect& area, double factor) {
-    const int left = Scaled(area.left(), factor);
-    const int top = Scaled(area.top(), factor);
-    return {left, top, Scaled(area.left() + area.width(), factor) - left,
-            Scaled(area.top() + area.height(), factor) - top};
-}
-
 void ScaleFont(QWidget& control, double factor) {
     // A font the control only inherits grows with its parent's.
     if (!control.testAttribute(Qt::WA_SetFont) || control.font().pixelSize() <= 0) {
@@ -59,6 +51,14 @@ void ScaleLabel(QLabel& label, double factor) {
 
 } // namespace
 
+// Edges are scaled rather than sizes, so that controls that touch keep touching.
+QRect ScaledPlace(const QRect& place, double factor) {
+    const int left = Scaled(place.left(), factor);
+    const int top = Scaled(place.top(), factor);
+    return {left, top, Scaled(place.left() + place.width(), factor) - left,
+            Scaled(place.top() + place.height(), factor) - top};
+}
+
 double FontScale(const QFont& desktop, double dotsPerInch) {
     const double pixels =
         desktop.pixelSize() > 0 ? desktop.pixelSize() : desktop.pointSizeF() * dotsPerInch / 72;
@@ -82,7 +82,7 @@ void ScaleForm(QWidget& form, double factor) {
         if (control->isWindow()) {
             continue; // a dialog of the form's sizes itself
         }
-        control->setGeometry(Scaled(control->geometry(), factor));
+        control->setGeometry(ScaledPlace(control->geometry(), factor));
         ScaleFont(*control, factor);
     }
     // Only once every font has grown are the wrapped texts' lines known.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QRect>
 #include <QSize>
 
 class QWidget;
@@ -20,6 +21,10 @@ double FontScale(const QFont& desktop, double dotsPerInch);
 double DesktopFontScale();
 // `wanted`, or less so that `design` grown by it still fits into `available`; never below 1.
 double FittingScale(double wanted, QSize design, QSize available);
+
+// `place` grown by `factor` as the form's controls grow: by its edges, so that places that
+// touch keep touching.
+QRect ScaledPlace(const QRect& place, double factor);
 
 // Grows `form` by `factor`: its size, each control's place and size, each font set in pixels,
 // each picture; a wrapped text gets the height its lines need.
