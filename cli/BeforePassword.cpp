@@ -5,6 +5,7 @@
 #include "FileError.h"
 #include "Messages.h"
 #include "OutputChecks.h"
+#include "OutputRules.h"
 #include "SameFile.h"
 #include "VisibleText.h"
 
@@ -47,6 +48,22 @@ bool Readable(const PlannedStep& step) {
     return false;
 }
 
+// Whether an output can be made where `step` puts it; else said. A folder below -o that the
+// walk makes first is not there yet: whether it can be made is told when it is.
+bool OutputPlaceReady(const CommandLine& line, const PlannedStep& step) {
+    try {
+        CheckOutputPlace(step.output,
+                         line.outputFolder ? LinkAtName::Replaced : LinkAtName::Followed);
+        return true;
+    } catch (const FileError& error) {
+        if (line.recursive && line.outputFolder && error.ErrorCode() == ENOENT) {
+            return true;
+        }
+        Say(error.what());
+        return false;
+    }
+}
+
 std::optional<Overwrite> SettleFile(const CommandLine& line, const PlannedStep& step,
                                     const std::vector<FileId>& passwordFiles, Tally& tally) {
     if (std::find(passwordFiles.begin(), passwordFiles.end(), step.listed) != passwordFiles.end()) {
@@ -61,6 +78,10 @@ std::optional<Overwrite> SettleFile(const CommandLine& line, const PlannedStep& 
     }
     if (IsItsOwnInput(line, step)) {
         Say(OwnInputText(step));
+        ++tally.failed;
+        return std::nullopt;
+    }
+    if (!OutputPlaceReady(line, step)) {
         ++tally.failed;
         return std::nullopt;
     }

@@ -86,6 +86,9 @@ int RunTwoNames(const CommandLine& line, const PlannedStep& step) {
     if (IsItsOwnInput(line, step)) {
         return Fail(ExitUsage, OwnInputText(step));
     }
+    if (step.output != "-") {
+        CheckOutputPlace(step.output);
+    }
     const Overwrite overwrite = Settle(line, step, nullptr);
     if (!MayWrite(overwrite)) {
         return ExitFileError;

@@ -24,6 +24,27 @@ bool OutputNeedsConsent(const std::string& path, LinkAtName link) {
     }
 }
 
+void CheckOutputPlace(const std::string& path, LinkAtName link) {
+    PosixFileSystem files;
+    try {
+        const OutputPlace place = link == LinkAtName::Followed ? OutputPlace::Find(files, path)
+                                                               : OutputPlace::Entry(files, path);
+        if (place.Existing() && S_ISDIR(place.Existing()->st_mode)) {
+            throw FileError(FileOperation::Create, path, EISDIR);
+        }
+        // A new file is made beside what it replaces; a device or a FIFO is written as it is.
+        // Only a plain refusal is said now: anything else shows when the file is made.
+        if (place.Replaceable() && ::faccessat(place.Folder(), ".", W_OK | X_OK, AT_EACCESS) != 0 &&
+            (errno == EACCES || errno == EROFS)) {
+            throw FileError(FileOperation::Create, path, errno);
+        }
+    } catch (const FileError& error) {
+        if (error.Operation() != FileOperation::DanglingLink && error.ErrorCode() != ELOOP) {
+            throw;
+        }
+    }
+}
+
 TerminalOutput TerminalOutputFor(Direction direction) {
     return direction == Direction::Decode ? TerminalOutput::Allow : TerminalOutput::Refuse;
 }

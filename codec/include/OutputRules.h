@@ -59,6 +59,13 @@ enum class LinkAtName { Followed, Replaced };
 // ExistingOutput::Refuse refuses by the same judgement, made on what stands there by then.
 bool OutputNeedsConsent(const std::string& path, LinkAtName link = LinkAtName::Followed);
 
+// Whether an output can be made at `path`, looked at before anything is coded: its folder there
+// and a folder, no folder at the name (links followed as `link` says), and a folder that takes a
+// new file where the output would be one. Throws FileError(Create) naming `path`, as the run
+// would later. Links at the name that lead nowhere or in a loop are left to the run, which says
+// how it takes them.
+void CheckOutputPlace(const std::string& path, LinkAtName link = LinkAtName::Followed);
+
 // Whether `output` names the very file `input` names, by the files themselves (another name, a
 // hard link, links followed): coding it there would replace the input by its own coded form.
 // False where either cannot be looked at.

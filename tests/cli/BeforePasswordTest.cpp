@@ -39,6 +39,8 @@ TEST_F(BeforePasswordTest, ChecksThatNeedNoPasswordComeFirst) {
     const std::string out = folder.File("out");
     std::filesystem::create_directory(out);
     WriteBytes(out + "/plain", kept);
+    const std::string holder = folder.File("holder");
+    std::filesystem::create_directories(holder + "/plain");
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -70,6 +72,22 @@ TEST_F(BeforePasswordTest, ChecksThatNeedNoPasswordComeFirst) {
          {"encode", "-o", out, plainPath},
          1,
          "„" + out + "/plain“ existiert schon; mit -f wird sie ersetzt."},
+        {"an output in a missing folder",
+         {"encode", plainPath, missing + "/new"},
+         1,
+         "Die Datei „" + missing + "/new“ konnte nicht angelegt werden"},
+        {"an output in a file taken for a folder",
+         {"decode", plainPath, keptPath + "/new"},
+         1,
+         "Ein Teil des Pfades ist kein Ordner"},
+        {"a folder at the output's name",
+         {"encode", plainPath, out},
+         1,
+         "„" + out + "“ konnte nicht angelegt werden: Das ist ein Ordner"},
+        {"a folder at an output's name among several",
+         {"encode", "-o", holder, plainPath},
+         1,
+         "„" + holder + "/plain“ konnte nicht angelegt werden: Das ist ein Ordner"},
         {"a missing file among several",
          {"encode", "--in-place", missing},
          1,

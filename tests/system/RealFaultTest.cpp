@@ -348,12 +348,17 @@ TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
     const Case cases[] = {
         {"new_output_in_closed_folder", Args("encode", plainPath, closed + "/new"),
          "Die Datei „" + closed + "/new“ konnte nicht angelegt werden: Zugriff verweigert."},
+        // Said before any password is asked, which without a terminal would end the run.
+        {"new_output_in_closed_folder_no_password",
+         {"encode", "-q", plainPath, closed + "/new"},
+         "Die Datei „" + closed + "/new“ konnte nicht angelegt werden: Zugriff verweigert."},
         {"old_output_in_closed_folder", Args("encode", plainPath, oldOutput),
          "Die Datei „" + oldOutput + "“ konnte nicht angelegt werden: Zugriff verweigert."},
         {"unreadable_input", Args("decode", unreadable, fresh),
          "Die Datei „" + unreadable + "“ konnte nicht geöffnet werden: Zugriff verweigert."},
+        // Into an output that can be made: the folder's refusal would be said first.
         {"unreadable_password",
-         {"encode", "-q", "--password-file", secretPassword, plainPath, fresh},
+         {"encode", "-q", "--password-file", secretPassword, plainPath, "/dev/null"},
          "Die Datei „" + secretPassword + "“ konnte nicht geöffnet werden: Zugriff verweigert."},
     };
     for (const Case& c : cases) {
