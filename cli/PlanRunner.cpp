@@ -77,8 +77,7 @@ FileRun RunOf(const CommandLine& line, const PlannedStep& step, Overwrite overwr
 // before the password is asked. Throws FileError for an input that is not there or cannot be
 // read.
 int RunTwoNames(const CommandLine& line, const PlannedStep& step) {
-    if (step.output == "-" && TerminalOutputFor(line.direction) == TerminalOutput::Refuse &&
-        ::isatty(STDOUT_FILENO)) {
+    if (step.output == "-" && RefusesTerminal(TerminalOutputFor(line.direction), STDOUT_FILENO)) {
         return Fail(ExitUsage, "Die Ausgabe ginge auf ein Terminal; bitte in eine Datei oder "
                                "eine Pipe umleiten.");
     }

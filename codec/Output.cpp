@@ -49,6 +49,10 @@ TerminalOutput TerminalOutputFor(Direction direction) {
     return direction == Direction::Decode ? TerminalOutput::Allow : TerminalOutput::Refuse;
 }
 
+bool RefusesTerminal(TerminalOutput rule, int descriptor) {
+    return rule == TerminalOutput::Refuse && ::isatty(descriptor) == 1;
+}
+
 bool OutputIsTheInput(const std::string& input, const std::string& output) {
     struct stat in {};
     struct stat out {};
@@ -104,7 +108,7 @@ Output Output::At(FileSystem& files, OutputPlace place, const std::string& path,
     if (noWait) {
         ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK); // writes wait
     }
-    if (rules.terminal == TerminalOutput::Refuse && ::isatty(descriptor) == 1) {
+    if (RefusesTerminal(rules.terminal, descriptor)) {
         throw FileError(FileOperation::ToTerminal, path, 0);
     }
     return Output(std::move(direct), nullptr);

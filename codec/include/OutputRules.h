@@ -28,6 +28,11 @@ enum class TerminalOutput { Refuse, Allow };
 // The rule for a terminal as the output of a run in `direction`, by name or as standard output.
 TerminalOutput TerminalOutputFor(Direction direction);
 
+// Whether `rule` refuses the output open on `descriptor`: it is a terminal and the rule Refuse.
+// An output opened by name is judged so; a front end asks it of a descriptor it will hand over,
+// such as standard output, before it asks for anything.
+bool RefusesTerminal(TerminalOutput rule, int descriptor);
+
 // A hidden name of the new file: the file `name` in the open folder `folder`.
 struct TemporaryName {
     int folder;

@@ -844,6 +844,37 @@ TEST_F(OutputLayerTest, ATerminalAsOutputIsRefused) {
     ::close(master);
 }
 
+// The same judgement for a descriptor a front end hands over: only a terminal, only under Refuse.
+TEST_F(OutputLayerTest, RefusesTerminalJudgesATerminalByItsRule) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        GTEST_SKIP() << "no pseudo terminal";
+    }
+    const int terminal = ::open(::ptsname(master), O_WRONLY | O_NOCTTY);
+    int pipe[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipe), 0);
+    const int file = ::open(folder.File("plain").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(terminal, 0);
+    ASSERT_GE(file, 0);
+    const struct {
+        const char* name;
+        int descriptor;
+        TerminalOutput rule;
+        bool refused;
+    } cases[] = {
+        {"terminal, refused", terminal, TerminalOutput::Refuse, true},
+        {"terminal, allowed", terminal, TerminalOutput::Allow, false},
+        {"pipe", pipe[1], TerminalOutput::Refuse, false},
+        {"file", file, TerminalOutput::Refuse, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RefusesTerminal(c.rule, c.descriptor), c.refused) << c.name;
+    }
+    for (const int descriptor : {terminal, pipe[0], pipe[1], file, master}) {
+        ::close(descriptor);
+    }
+}
+
 // What a failed run leaves where its output was to go depends on how the output was written: a
 // front end asks, also once the files are closed.
 TEST_F(OutputLayerTest, TellsWhetherTheOutputIsWrittenWhereItIs) {
