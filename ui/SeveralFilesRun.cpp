@@ -168,13 +168,15 @@ void SeveralFilesRun::CodeSteps(const FilePlan& plan, TreeWalk& walk,
             continue;
         }
         ShowFile(++number, step.input);
+        const std::int64_t before = done_;
         const std::int64_t after = done_ + std::max<std::int64_t>(step.size, 0);
         if (!reachable) {
             ++failed_; // below a folder that is lost, which has been said
         } else {
             CodeFile(step, walk, password);
         }
-        done_ = after;
+        // A stop leaves the file in hand as it was: none of its bytes are done.
+        done_ = stopped_ ? before : after;
         window_.ShowProgress(ProgressPercent(done_, whole_));
     }
 }

@@ -609,11 +609,19 @@ class SeveralFilesWindowTest : public QObject {
                 QTest::keyClick(&Form(), Qt::Key_Escape);
             }
         });
+        // In the end the gauge shows the files done, none of the one left as it was.
+        int atStop = -1;
+        int atEnd = -1;
+        Prompts().OnPrompt([this, &atStop, &atEnd](const PromptRecord& record) {
+            (record.kind == PromptKind::Question ? atStop : atEnd) = Form().Fortschritt.value();
+        });
         QVERIFY(Drop(Form().SpeedButton1, {"in/eins.bin", "in/zwei.bin", "in/drei.bin"}));
         QTRY_VERIFY(Ended());
 
         QVERIFY(asked);
         QCOMPARE(Asked(PromptKind::Question).front()->text, QString("Lauf abbrechen?"));
+        QVERIFY2(atStop >= 33 && atEnd == 33,
+                 qPrintable(QString("%1 % at the stop, %2 % at the end").arg(atStop).arg(atEnd)));
         QCOMPARE(End().text, QString("abgebrochen – 1 Datei verschlüsselt. „%1“ bleibt "
                                      "unverändert. Die übrigen Dateien sind nicht angefasst.")
                                  .arg(Path("in/zwei.bin")));
