@@ -49,16 +49,13 @@ check(value(keys, "Desktop Entry", "X-KDE-MinNumberOfUrls") == "1"
       and value(keys, "Desktop Entry", "X-KDE-MaxNumberOfUrls") == "1",
       "the service menu is offered for exactly one file, so that one window starts")
 check(value(keys, "Desktop Entry", "Actions") == "encode;decode;", "both runs in the service menu")
-for locale in ("de", None):
-    accelerators = []
+# Dolphin shows an ampersand in an action's name as it is, and gives the entries keys of its
+# own from their names (Decode, Encode; Mit, Kalvero in German): the names carry none.
+ENGLISH = {"encode": "Encode with Kalvero 2000", "decode": "Decode with Kalvero 2000"}
+for locale, wanted in (("de", GERMAN), (None, ENGLISH)):
     for kind in ("encode", "decode"):
-        name = value(keys, "Desktop Action " + kind, "Name", locale) or ""
-        check(name.count("&") == 1, "service menu's %s names its accelerator: %s" % (kind, name))
-        accelerators.append(name[name.find("&") + 1:][:1].lower())
-        if locale == "de":
-            check(name.replace("&", "") == GERMAN[kind], "service menu names " + kind)
-    check(len(set(accelerators)) == 2, "the two entries have accelerators of their own: %s"
-          % accelerators)
+        name = value(keys, "Desktop Action " + kind, "Name", locale)
+        check(name == wanted[kind], "service menu names %s as %s: %s" % (kind, wanted[kind], name))
 for kind in ("encode", "decode"):
     check(value(keys, "Desktop Action " + kind, "Exec") == "kalvero --%s %%f" % kind,
           "service menu runs " + kind)
