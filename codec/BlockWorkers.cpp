@@ -33,9 +33,14 @@ BlockWorkers::BlockWorkers(unsigned threads, Direction direction,
     // The workers start with every signal held, so that a signal is always handled on the
     // calling thread, where the front end expects it.
     const SignalsHeld held;
+    // On two processors a second worker would take turns with the first and with the calling
+    // thread, each turn costing the other's cached memory: one worker codes, and the calling
+    // thread codes too while it waits for a batch.
+    callerCodes_ = threads == 2;
+    const unsigned workers = callerCodes_ ? 1 : threads;
     try {
-        threads_.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i) {
+        threads_.reserve(workers);
+        for (unsigned i = 0; i < workers; ++i) {
             threads_.emplace_back([this] { Work(); });
         }
     } catch (const std::exception&) {
@@ -70,6 +75,15 @@ void BlockWorkers::CodeWith(Coder& coder, BlockBatch& batch) const {
         coder.emplace(password_, newPassword_);
     }
     batch.Recode(*coder);
+}
+
+bool BlockWorkers::TryCode(Coder& coder, BlockBatch& batch) const noexcept {
+    try {
+        CodeWith(coder, batch);
+        return true;
+    } catch (...) {
+        return false; // Oldest codes it again and lets the failure throw there
+    }
 }
 
 BlockBatch& BlockWorkers::Vacant() {
@@ -107,7 +121,19 @@ BlockBatch& BlockWorkers::Oldest() {
     bool failed = false;
     {
         std::unique_lock lock(mutex_);
-        batchCoded_.wait(lock, [&slot] { return slot.coded; });
+        while (!slot.coded) {
+            if (callerCodes_ && !waiting_.empty()) {
+                Slot& next = *waiting_.front();
+                waiting_.pop_front();
+                lock.unlock();
+                const bool nextFailed = !TryCode(callerCoder_, next.batch);
+                lock.lock();
+                next.coded = true;
+                next.failed = nextFailed;
+            } else {
+                batchCoded_.wait(lock);
+            }
+        }
         failed = slot.failed;
     }
     if (failed) {
@@ -135,12 +161,7 @@ void BlockWorkers::Work() {
         Slot& slot = *waiting_.front();
         waiting_.pop_front();
         lock.unlock();
-        bool failed = false;
-        try {
-            CodeWith(coder, slot.batch);
-        } catch (...) {
-            failed = true; // Oldest codes it again and lets the failure throw there
-        }
+        const bool failed = !TryCode(coder, slot.batch);
         lock.lock();
         slot.coded = true;
         slot.failed = failed;

@@ -1,6 +1,7 @@
 // The second stage of a run: the threads that code its batches, each with a BlockCoder of its
 // own, fed through a ring of a fixed number of batches. With one thread a batch is coded on the
-// calling thread as it is handed in.
+// calling thread as it is handed in; with two, one worker codes and the calling thread codes the
+// batches waiting for it whenever it waits for the oldest.
 #pragma once
 
 #include "BlockBatch.h"
@@ -63,6 +64,8 @@ class BlockWorkers {
     void Stop() noexcept; // joins the threads
     // Codes `batch` with `coder`, making it on first use.
     void CodeWith(Coder& coder, BlockBatch& batch) const;
+    // The same, false if it threw.
+    bool TryCode(Coder& coder, BlockBatch& batch) const noexcept;
 
     const Direction direction_;
     const std::shared_ptr<const PasswordTables> password_;
@@ -76,6 +79,7 @@ class BlockWorkers {
     std::condition_variable batchCoded_;
     std::deque<Slot*> waiting_; // handed in, not yet taken by a worker
     bool stopping_ = false;
+    bool callerCodes_ = false;          // the calling thread codes batches while it waits
     std::vector<std::jthread> threads_; // last: they stop before the rest goes
 };
 

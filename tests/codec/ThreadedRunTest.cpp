@@ -260,7 +260,7 @@ TEST_P(ThreadedFaults, EndTheRunAsOneThreadDoesAtTheSameBlock) {
     EXPECT_EQ(single.reports, ReportsUntil(faultFree.reports, stop, c.block));
     EXPECT_EQ(single.transfersAfterFault, 0);
 
-    for (const unsigned threads : {3u, DefaultThreads}) {
+    for (const unsigned threads : {2u, 3u, DefaultThreads}) {
         ExpectSameRun(RunFile(folder, Direction::Encode, threads, inject), single, threads);
     }
 }
