@@ -14,10 +14,11 @@ fi
 mkdir -p "$folder/cache" "$folder/logs"
 cp "$source/package.json" "$source/package-lock.json" "$folder/"
 output=$folder/logs/npm-ci.out
+# Every npm command, even one that only reads a setting, writes a log and may check for updates.
+own=(--no-update-notifier --cache "$folder/cache" --logs-dir "$folder/logs")
 status=0
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$folder" --no-audit --no-fund \
-  --ignore-scripts --no-update-notifier --cache "$folder/cache" --logs-dir "$folder/logs" \
-  >"$output" 2>&1 || status=$?
+  --ignore-scripts "${own[@]}" >"$output" 2>&1 || status=$?
 if [[ $status -eq 0 ]]; then
   tail -n 1 "$output"
   exit 0
@@ -27,7 +28,7 @@ fi
 code=$(sed -nE 's/^npm (ERR!|error) code ([A-Za-z0-9_]+).*/\2/p' "$output" | head -n 1)
 case $code in
   ENOTFOUND | EAI_AGAIN | ECONNREFUSED | ENETUNREACH | EHOSTUNREACH | ETIMEDOUT | ESOCKETTIMEDOUT | ECONNRESET)
-    registry=$(npm config get registry 2>/dev/null || echo "the npm registry")
+    registry=$(npm config get registry "${own[@]}" 2>/dev/null || echo "the npm registry")
     echo "npm ci: $registry cannot be reached ($code): the browser tests do not run (npm's report: $output)"
     exit 3
     ;;
