@@ -77,7 +77,8 @@ globalThis.KalveroRun = (() => {
   }
 
   // Gathers coded batches into pieces for the sink and keeps up to WritesAhead writes going
-  // while the next piece fills.
+  // while the next piece fills. A sink with nothing to do gets what is gathered at once, so
+  // that the first bytes of a run do not wait for a whole piece.
   class PieceWriter {
     constructor(sink, signal) {
       this.sink = sink;
@@ -85,6 +86,10 @@ globalThis.KalveroRun = (() => {
       this.piece = new Uint8Array(WritePiece);
       this.filled = 0;
       this.writing = [];
+      this.inFlight = 0;
+    }
+    get idle() {
+      return this.inFlight === 0;
     }
     async Write(bytes) {
       for (let at = 0; at < bytes.length;) {
@@ -96,13 +101,17 @@ globalThis.KalveroRun = (() => {
           await this.Flush();
         }
       }
+      if (this.idle && this.filled > 0) {
+        await this.Flush();
+      }
     }
     async Flush() {
       const full = this.piece.subarray(0, this.filled);
       while (this.writing.length >= WritesAhead) {
         await Abortable(this.writing.shift(), this.signal);
       }
-      const write = this.sink.Write(full);
+      ++this.inFlight;
+      const write = this.sink.Write(full).finally(() => --this.inFlight);
       write.catch(() => {}); // awaited in turn
       this.writing.push(write);
       this.piece = new Uint8Array(WritePiece);
@@ -166,24 +175,45 @@ globalThis.KalveroRun = (() => {
       }
     }
 
+    // One batch read and handed to the workers. Coding holds the run back when the writer waits
+    // for a batch that was read before it began to wait, and the sink has nothing to do as the
+    // batch comes back coded: then the pool may grow.
+    Batch(pool, writer, index) {
+      const { file, signal, batchBytes } = this;
+      const start = index * batchBytes;
+      const batch = { read: false, coded: false, writerWaits: false };
+      batch.result = Abortable(file.slice(start, Math.min(file.size, start + batchBytes))
+        .arrayBuffer(), signal)
+        .then((buffer) => {
+          batch.read = true;
+          return Abortable(pool.Code(index, 1 + index * BlocksPerBatch, buffer,
+            index === 0 && !this.kind.encode), signal);
+        })
+        .then((result) => {
+          batch.coded = true;
+          if (batch.writerWaits && writer.idle) {
+            pool.Behind(index);
+          }
+          return result;
+        });
+      batch.result.catch(() => {}); // awaited in order
+      return batch;
+    }
+
     // Reads batches ahead while earlier ones code, and writes them in order.
     async CodeBatches(pool, writer, batchCount) {
-      const { file, signal, batchBytes } = this;
-      const results = [];
+      const { file, batchBytes } = this;
+      const batches = [];
       let read = 0;
       let looksRandom = false;
       for (let written = 0; written < batchCount; ++written) {
         while (read < batchCount && read - written < 2 * pool.size + 2) {
-          const index = read++;
-          const start = index * batchBytes;
-          results[index] = Abortable(file.slice(start, Math.min(file.size, start + batchBytes))
-            .arrayBuffer(), signal)
-            .then((buffer) => Abortable(pool.Code(index, 1 + index * BlocksPerBatch, buffer,
-              index === 0 && !this.kind.encode), signal));
-          results[index].catch(() => {}); // awaited in order below
+          batches[read] = this.Batch(pool, writer, read);
+          ++read;
         }
-        const result = await results[written];
-        results[written] = undefined;
+        batches[written].writerWaits = batches[written].read && !batches[written].coded;
+        const result = await batches[written].result;
+        batches[written] = undefined;
         looksRandom ||= result.looksRandom === true;
         const coded = new Uint8Array(result.buffer);
         const lastStart = Math.floor((coded.length - 1) / this.blockSize) * this.blockSize;

@@ -1,14 +1,12 @@
 // The workers of a run: each codes batches on its own instance of the module. A run starts with
-// few and adds one whenever every worker already has batches waiting, so that coding keeps up
-// with the browser's reading and writing without a worker per core sitting idle.
+// few and adds one when the run finds coding behind its reading and writing, so that coding keeps
+// up with the browser without a worker per core sitting idle.
 'use strict';
 
 globalThis.KalveroWorkers = (() => {
   // Two workers keep up with the browser's own reading and writing on the machines measured;
   // more start only when coding falls behind.
   const FirstWorkers = 2;
-  // Batches waiting on every worker before one more starts.
-  const QueueBeforeGrowing = 2;
 
   let workerUrl = null;
 
@@ -39,6 +37,9 @@ globalThis.KalveroWorkers = (() => {
       signal.addEventListener('abort', this.stop, { once: true });
       this.peak = 0;
       this.failure = null;
+      // The batch written when the last worker was added: a new one gets a round of batches to
+      // show its effect before the next.
+      this.grownAt = 0;
       for (let i = 0; i < Math.min(FirstWorkers, this.limit); ++i) {
         this.Add();
       }
@@ -101,14 +102,20 @@ globalThis.KalveroWorkers = (() => {
       if (this.failure) {
         return Promise.reject(this.failure);
       }
-      let entry = this.workers.reduce((a, b) => (b.waiting.size < a.waiting.size ? b : a));
-      if (entry.waiting.size >= QueueBeforeGrowing && this.workers.length < this.limit) {
-        entry = this.Add();
-      }
+      const entry = this.workers.reduce((a, b) => (b.waiting.size < a.waiting.size ? b : a));
       return new Promise((resolve, reject) => {
         entry.waiting.set(index, { resolve, reject });
         entry.worker.postMessage({ kind: 'code', index, firstNumber, buffer, judge }, [buffer]);
       });
+    }
+
+    // The run waits for coding with batch `written` next: one more worker, at most one per
+    // round of batches.
+    Behind(written) {
+      if (this.workers.length < this.limit && written >= this.grownAt + this.workers.length) {
+        this.Add();
+        this.grownAt = written;
+      }
     }
 
     get size() {
