@@ -20,12 +20,6 @@ function Seconds(run) {
   return Number(process.hrtime.bigint() - start) / 1e9;
 }
 
-async function SecondsAsync(run) {
-  const start = process.hrtime.bigint();
-  await run();
-  return Number(process.hrtime.bigint() - start) / 1e9;
-}
-
 async function Best(count, run) {
   let best = Infinity;
   for (let i = 0; i < count; ++i) {
@@ -83,6 +77,21 @@ async function OpenPage({ discard = false, cores = null } = {}) {
       Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', { get: () => count });
     }, cores);
   }
+  // The press of the save box's button and the opening of the end message, on the page's own
+  // clock, as the plain copy is timed: neither counts the driver's round trips.
+  await page.addInitScript(() => {
+    addEventListener('DOMContentLoaded', () => {
+      const box = document.getElementById('Prompt');
+      document.getElementById('PromptYes').addEventListener('click', () => {
+        window.kalveroPressed ??= performance.now();
+      });
+      new MutationObserver(() => {
+        if (box.open && document.getElementById('PromptYes').textContent === 'OK') {
+          window.kalveroEnded ??= performance.now();
+        }
+      }).observe(box, { attributes: true, attributeFilter: ['open'] });
+    });
+  });
   // Each worker the page starts, counted.
   await page.addInitScript(() => {
     const Original = window.Worker;
@@ -104,10 +113,9 @@ async function PageRun(options) {
   await page.click('#SpeedButton1');
   await (await chooser).setFiles(input);
   await page.fill('#PromptField', 'Benchmark');
-  const seconds = await SecondsAsync(async () => {
-    await page.click('#PromptYes');
-    await page.waitForSelector('#Prompt[open] #PromptYes:text("OK")', { timeout: 600000 });
-  });
+  await page.click('#PromptYes');
+  await page.waitForSelector('#Prompt[open] #PromptYes:text("OK")', { timeout: 600000 });
+  const seconds = await page.evaluate(() => (window.kalveroEnded - window.kalveroPressed) / 1000);
   const text = await page.textContent('#PromptText');
   if (text !== 'verschlüsselung beendet!') {
     throw new Error(`the page said: ${text}`);
@@ -153,8 +161,16 @@ async function PlainCopy() {
   return seconds;
 }
 
-const copy = await Best(runs, PlainCopy);
-const pageToFile = await BestRun(runs, {});
+// The copy and the page in turns, so that both meet the same load; the best of each counts, and
+// the middle one of the ratios of each pair.
+const pairs = [];
+for (let i = 0; i < runs; ++i) {
+  pairs.push({ copy: await PlainCopy(), page: await PageRun({}) });
+}
+const copy = Math.min(...pairs.map((p) => p.copy));
+const pageToFile = pairs.map((p) => p.page).reduce((a, b) => (b.seconds < a.seconds ? b : a));
+const ratios = pairs.map((p) => p.page.seconds / p.copy).sort((a, b) => a - b);
+const middleRatio = ratios[Math.floor(ratios.length / 2)];
 const pageToNothing = await BestRun(runs, { discard: true });
 const cores = Number(execFileSync('nproc', { encoding: 'utf8' }));
 const counts = [...new Set([1, 2, 3, 4, 6, 8, cores - 1].filter((n) => n >= 1 && n <= cores - 1))];
@@ -288,7 +304,7 @@ const perBlock = (seconds) => `${(seconds / blocks * 1e6).toFixed(1)} µs per bl
 const MiB = (bytes) => `${(bytes / 1048576).toFixed(0)} MiB`;
 console.log(`| run | the page (Chromium, ${web.ChromiumPath()}) | beside | ratio | goal | met |`);
 console.log('|---|---|---|---|---|---|');
-console.log(`| encode ${mib} MiB to a file | ${s(pageToFile.seconds)} (${pageToFile.workers} workers) | ${s(copy)} (a plain copy through the same APIs) | ${(pageToFile.seconds / copy).toFixed(2)}× the time | ≤ 1.1× | ${pageToFile.seconds <= 1.1 * copy ? 'yes' : 'no'} |`);
+console.log(`| encode ${mib} MiB to a file | ${s(pageToFile.seconds)} (${pageToFile.workers} workers) | ${s(copy)} (a plain copy through the same APIs) | ${(pageToFile.seconds / copy).toFixed(2)}× the time (${middleRatio.toFixed(2)}× in the middle pair of ${runs}) | ≤ 1.1× | ${pageToFile.seconds <= 1.1 * copy ? 'yes' : 'no'} |`);
 console.log(`| encode ${mib} MiB to a file | ${s(pageToFile.seconds)} | ${s(cliToFile)} (kalvero-cli) | ${(pageToFile.seconds / cliToFile).toFixed(2)}× the time | ≤ 3× | ${pageToFile.seconds <= 3 * cliToFile ? 'yes' : 'no'} |`);
 console.log(`| encode ${mib} MiB, bytes dropped | ${s(pageToNothing.seconds)} (${pageToNothing.workers} workers) | ${s(cliToNull)} (kalvero-cli to /dev/null) | ${(pageToNothing.seconds / cliToNull).toFixed(2)}× the time |  |  |`);
 console.log(`| one worker / one thread, portable kernels | ${perBlock(worker)} | ${perBlock(portable)} (KALVERO_PORTABLE_CIPHER=1, --threads 1, to /dev/null) | ${(worker / portable).toFixed(2)}× the time | ≤ 2× | ${worker <= 2 * portable ? 'yes' : 'no'} |`);
