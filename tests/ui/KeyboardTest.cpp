@@ -3,11 +3,18 @@
 #include "BlockFileCodec.h"
 #include "ScriptedPrompts.h"
 #include "Unit1.h"
+#include "WidgetPrompts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -98,6 +105,46 @@ class KeyboardTest : public QObject {
         QTRY_COMPARE(form_->Edit1.text(), QStringLiteral("geheimx"));
         QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("vorher"));
         QVERIFY(!clipboard->text(QClipboard::Clipboard).contains(QStringLiteral("geheim")));
+    }
+
+    // Names typed as a list in quotes into the open dialog for several files, as a person types
+    // them with the dialog's name completion at work, are all taken, whichever rows it marks.
+    void namesTypedIntoTheOpenDialogAreAllTaken() {
+        QTemporaryDir dir;
+        for (const char* name : {"f1.txt", "f2.txt", "f3.txt"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // Offered with the first, as the last file chosen is.
+        const auto dialog = MakeSeveralFilesDialog(
+            {FileDialogKind::Open, "öffnen", {"alle dateien (*)"}, dir.filePath("f1.txt"), ""},
+            nullptr);
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(list != nullptr && field != nullptr);
+        QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 3);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        const QString typed = QStringLiteral("\"f2.txt\" \"f3.txt\"");
+        Press({"ctrl+a"});
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {"type", "--delay", "40", typed});
+        QVERIFY(xdotool.waitForFinished(10000));
+        QTRY_COMPARE(field->text(), typed);
+        Press({"Return"});
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QStringList chosen;
+        for (const QString& file : ChosenFiles(*dialog)) {
+            chosen.append(QFileInfo(file).fileName());
+        }
+        chosen.sort();
+        QCOMPARE(chosen, QStringList({"f2.txt", "f3.txt"}));
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     }
 };
 

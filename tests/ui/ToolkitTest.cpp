@@ -355,6 +355,64 @@ class ToolkitTest : public QObject {
         QCOMPARE(folder->acceptMode(), QFileDialog::AcceptOpen);
     }
 
+    // Names typed into the open dialog for several files, or marked there (which writes them
+    // into its name field as a list in quotes), are all given as they are named, the field's
+    // list winning over rows the dialog had marked before.
+    void severalFilesDialogGivesTheNamesInItsField_data() {
+        QTest::addColumn<QString>("typed");     // empty: a and c marked with the mouse
+        QTest::addColumn<QStringList>("given"); // the names, sorted
+        QTest::newRow("marked") << QString() << QStringList({"a.txt", "c.txt"});
+        QTest::newRow("typed list") << "\"a.txt\" \"c.txt\"" << QStringList({"a.txt", "c.txt"});
+        QTest::newRow("typed list of three")
+            << "\"c.txt\" \"b.txt\" \"a.txt\"" << QStringList({"a.txt", "b.txt", "c.txt"});
+        QTest::newRow("typed list with a missing name")
+            << "\"b.txt\" \"fehlt.txt\"" << QStringList({"b.txt", "fehlt.txt"});
+        QTest::newRow("one typed name") << "c.txt" << QStringList({"c.txt"});
+    }
+    void severalFilesDialogGivesTheNamesInItsField() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, given);
+        QTemporaryDir dir;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // Offered with b, as the last file chosen is.
+        const auto dialog = MakeSeveralFilesDialog(
+            {FileDialogKind::Open, "öffnen", {"alle dateien (*)"}, dir.filePath("b.txt"), ""},
+            nullptr);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(list != nullptr && field != nullptr);
+        const QModelIndex root = list->rootIndex();
+        QTRY_COMPARE(list->model()->rowCount(root), 3);
+        if (typed.isEmpty()) {
+            list->setFocus();
+            for (int row = 0; row < 3; ++row) {
+                const QModelIndex entry = list->model()->index(row, 0, root);
+                list->selectionModel()->select(entry, (entry.data().toString() == "b.txt"
+                                                           ? QItemSelectionModel::Deselect
+                                                           : QItemSelectionModel::Select) |
+                                                          QItemSelectionModel::Rows);
+            }
+        } else {
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, typed);
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QStringList chosen;
+        for (const QString& file : ChosenFiles(*dialog)) {
+            QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+            chosen.append(QFileInfo(file).fileName());
+        }
+        chosen.sort();
+        QCOMPARE(chosen, given);
+    }
+
     // However many names a report holds, the box stays small: they scroll behind its button for
     // details.
     void reportBoxKeepsALongReportBehindItsDetails() {

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -150,6 +152,26 @@ std::unique_ptr<QFileDialog> MakeSeveralFilesDialog(const FileDialogRequest& req
     return dialog;
 }
 
+QStringList ChosenFiles(const QFileDialog& dialog) {
+    // The name field shows the choice. A list in quotes there (marking rows writes one too) is
+    // taken name by name: the rows the dialog marks as names are typed can fall behind them,
+    // for one while the name completion's list has the keyboard.
+    const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString text = field != nullptr ? field->text().trimmed() : QString();
+    if (!text.startsWith(QLatin1Char('"'))) {
+        return dialog.selectedFiles();
+    }
+    const QDir folder = dialog.directory();
+    const QStringList parts = text.split(QLatin1Char('"'));
+    QStringList files;
+    for (qsizetype index = 1; index < parts.size(); index += 2) {
+        if (!parts[index].isEmpty()) {
+            files.append(folder.absoluteFilePath(parts[index]));
+        }
+    }
+    return files;
+}
+
 std::unique_ptr<QMessageBox> MakeChoiceBox(const QString& title, const QString& text,
                                            const QString& details, const QStringList& choices,
                                            int preset, QWidget* parent) {
@@ -246,10 +268,14 @@ std::optional<QString> WidgetPrompts::AskFileName(const FileDialogRequest& reque
 
 std::optional<QStringList> WidgetPrompts::AskFileNames(const FileDialogRequest& request) {
     const auto dialog = MakeSeveralFilesDialog(request, PromptParent());
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    if (dialog->exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return dialog->selectedFiles();
+    QStringList chosen = ChosenFiles(*dialog);
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return chosen;
 }
 
 int WidgetPrompts::AskChoice(const QString& title, const QString& text, const QString& details,

@@ -30,6 +30,8 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
 // An open dialog whose lists let several files be marked at once.
 std::unique_ptr<QFileDialog> MakeSeveralFilesDialog(const FileDialogRequest& request,
                                                     QWidget* parent);
+// The files an accepted dialog of MakeSeveralFilesDialog gives.
+QStringList ChosenFiles(const QFileDialog& dialog);
 // A question box with one button for each of `choices` (object names "choice0", ...),
 // `preset` the default and the last one Escape's.
 std::unique_ptr<QMessageBox> MakeChoiceBox(const QString& title, const QString& text,
