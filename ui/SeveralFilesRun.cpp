@@ -12,6 +12,7 @@
 #include "RunSummary.h"
 #include "TreeWalk.h"
 #include "VisibleText.h"
+#include "WindowTexts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,9 +23,7 @@ namespace kalvero {
 
 namespace {
 
-const QString Title = QStringLiteral("Kalvero 2000");
-const QString OverwriteQuestion =
-    QStringLiteral("Datei dieses Namens existiert schon. Überschreiben?");
+const QString Title = QString::fromUtf8(ApplicationTitle);
 // How many of the names dropped the question where the results go shows.
 constexpr qsizetype NamesAsked = 8;
 // The answers to the question where the results go, to the in-place question and to the
@@ -252,7 +251,8 @@ bool SeveralFilesRun::MayWrite(const PlannedStep& step, bool& replacing) {
     if (consent_ == Consent::Ask) {
         const NormalCursor asking;
         const QString output = QFile::decodeName(QByteArray::fromStdString(step.output));
-        switch (prompts_.AskChoice(Title, OverwriteQuestion, OverwriteDetails(output),
+        switch (prompts_.AskChoice(Title, QString::fromUtf8(OverwriteQuestion),
+                                   OverwriteDetails(output),
                                    {QStringLiteral("Ja"), QStringLiteral("Ja, alle"),
                                     QStringLiteral("Nein, alle"), QStringLiteral("Nein")},
                                    Yes)) {

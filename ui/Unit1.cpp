@@ -50,8 +50,6 @@ const TForm1::RunKind TForm1::DecodeRun = {Direction::Decode, "datei zum decodie
 
 namespace {
 
-const QString OverwriteQuestion =
-    QStringLiteral("Datei dieses Namens existiert schon. Überschreiben?");
 const QString StopQuestion = QStringLiteral("Lauf abbrechen?");
 const QString RepeatTitle = QStringLiteral("Passwort wiederholen");
 
@@ -665,8 +663,8 @@ bool TForm1::ReplaceConfirmed(const QString& output, Direction direction) {
                        : QStringLiteral("\n\nDas ist die Eingabedatei selbst: sie wird durch "
                                         "ihre decodierte Fassung ersetzt.");
     }
-    return prompts_.AskYesNo(QString::fromUtf8(ApplicationTitle), OverwriteQuestion, details) ==
-           Answer::Yes;
+    return prompts_.AskYesNo(QString::fromUtf8(ApplicationTitle),
+                             QString::fromUtf8(OverwriteQuestion), details) == Answer::Yes;
 }
 
 void TForm1::ShowRunStarting(const RunKind& kind) {

@@ -11,6 +11,7 @@
 #include "Prompts.h"
 #include "SecretMemory.h"
 #include "Throttle.h"
+#include "WindowTexts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,7 +25,6 @@
 
 namespace kalvero {
 
-inline constexpr const char* ApplicationTitle = "Kalvero 2000";
 // The caption ends in the short version: "kalvero 2000          V 1.7".
 inline constexpr const char* FormCaptionName = "kalvero 2000          V ";
 
