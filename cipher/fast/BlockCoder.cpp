@@ -95,7 +95,8 @@ class BlockCoder::Lanes {
     void MakeKeystreams(std::span<const std::uint8_t> password, SwirlTableStack<Index>& stream,
                         std::size_t count, std::size_t length);
     // The texts of `count` lanes, interleaved in `rows` (one row of lanes per position), through
-    // the password's and digits' passes: take(lane, text) is given each lane's swirled text.
+    // the password's and digits' passes but the last digit's: take(lane, matrix) is given each
+    // lane's text before that pass.
     template <typename Index, typename Take>
     void SwirlLanes(SwirlTableStack<Index>& text, const std::uint8_t* rows, std::size_t count,
                     std::size_t length, Take take);
@@ -114,6 +115,9 @@ class BlockCoder::Lanes {
     // The lane's matrix after its last pass: the matrix itself when the pass moves nothing,
     // else passed_.
     const std::uint8_t* AfterLastPass(std::size_t lane, std::uint8_t* matrix);
+    // The lane's matrix after its last pass plus its keystream, into `sum`.
+    void AddAfterLastPass(std::size_t lane, std::uint8_t* matrix, std::size_t length,
+                          std::uint8_t* sum);
 
     const LaneKernels& kernels_;
     // Before the stacks that use it.
@@ -188,6 +192,7 @@ void BlockCoder::Lanes::ReserveScratch(std::size_t length) {
     std::size_t streamPadding = 0;
     std::size_t textPadding = 0;
     std::size_t columnStore = 0;
+    std::size_t piece = 0;
     for (char digit = '0'; digit <= '9'; ++digit) {
         for (const bool stream : {true, false}) {
             const SwirlPassLayout last = MakeSwirlPassLayout(stream ? streamLength : length,
@@ -197,13 +202,14 @@ void BlockCoder::Lanes::ReserveScratch(std::size_t length) {
                 padding = std::max(padding, LastPassPadding(last.Rows(), last.Columns()));
                 columnStore =
                     std::max(columnStore, LastPassColumnStore(last.Rows(), last.Columns()));
+                piece = std::max(piece, LastPassPieceBuffer(last.Rows()));
             }
         }
     }
     AtLeast(gathered_, std::max(RoundUp(streamLength + streamPadding, width),
                                 RoundUp(length + textPadding, width)) *
                            width);
-    AtLeast(passed_, std::max(streamLength + streamPadding, length + textPadding));
+    AtLeast(passed_, std::max(piece, length + textPadding));
     AtLeast(columnStore_, columnStore);
     AtLeast(keystreams_, length * width);
 }
@@ -229,6 +235,7 @@ std::size_t BlockCoder::Lanes::PrefixTables(SwirlTableStack<Index>& stack, std::
 std::size_t BlockCoder::Lanes::LastPasses(std::size_t count, std::size_t length) {
     std::size_t padding = 0;
     std::size_t columnStore = 0;
+    std::size_t piece = 0;
     lastPasses_.resize(count);
     for (std::size_t lane = 0; lane < count; ++lane) {
         const char lastDigit = laneDigits_[lane * digitCount_ + digitCount_ - 1];
@@ -237,9 +244,11 @@ std::size_t BlockCoder::Lanes::LastPasses(std::size_t count, std::size_t length)
         if (!IsIdentity(last)) {
             padding = std::max(padding, LastPassPadding(last.Rows(), last.Columns()));
             columnStore = std::max(columnStore, LastPassColumnStore(last.Rows(), last.Columns()));
+            piece = std::max(piece, LastPassPieceBuffer(last.Rows()));
         }
     }
     AtLeast(columnStore_, columnStore);
+    AtLeast(passed_, piece);
     return padding;
 }
 
@@ -250,6 +259,18 @@ const std::uint8_t* BlockCoder::Lanes::AfterLastPass(std::size_t lane, std::uint
     }
     kernels_.applyLastPass(LastPass{last, matrix, columnStore_.data(), passed_.data()});
     return passed_.data();
+}
+
+void BlockCoder::Lanes::AddAfterLastPass(std::size_t lane, std::uint8_t* matrix, std::size_t length,
+                                         std::uint8_t* sum) {
+    const SwirlPassLayout& last = lastPasses_[lane];
+    const std::uint8_t* const keystream = keystreams_.data() + lane * length;
+    if (IsIdentity(last)) {
+        kernels_.add(matrix, keystream, length, sum);
+        return;
+    }
+    kernels_.addLastPass(LastPass{last, matrix, columnStore_.data(), passed_.data()}, keystream,
+                         sum);
 }
 
 template <typename Index>
@@ -277,11 +298,17 @@ void BlockCoder::Lanes::MakeKeystreams(std::span<const std::uint8_t> password,
     Gather(kernels_, LaneGather<Index>{rows + (keyLength + 30) * width, streamLength, tables,
                                        groups, tableCount, count, gathered_.data(), stride});
 
-    AtLeast(passed_, streamLength + padding);
     AtLeast(keystreams_, length * count);
     for (std::size_t lane = 0; lane < count; ++lane) {
-        kernels_.fold(AfterLastPass(lane, gathered_.data() + lane * stride), length,
-                      keystreams_.data() + lane * length);
+        std::uint8_t* const matrix = gathered_.data() + lane * stride;
+        std::uint8_t* const keystream = keystreams_.data() + lane * length;
+        const SwirlPassLayout& last = lastPasses_[lane];
+        if (IsIdentity(last)) {
+            kernels_.fold(matrix, length, keystream);
+        } else {
+            kernels_.foldLastPass(LastPass{last, matrix, columnStore_.data(), passed_.data()},
+                                  length, keystream);
+        }
     }
 }
 
@@ -300,7 +327,7 @@ void BlockCoder::Lanes::SwirlLanes(SwirlTableStack<Index>& text, const std::uint
     Gather(kernels_,
            LaneGather<Index>{rows, length, tables, groups, tableCount, count, matrices, stride});
     for (std::size_t lane = 0; lane < count; ++lane) {
-        take(lane, AfterLastPass(lane, matrices + lane * stride));
+        take(lane, matrices + lane * stride);
     }
 }
 
@@ -367,11 +394,9 @@ void BlockCoder::Lanes::CodeLanes(Mode mode, std::uint64_t firstNumber,
         kernels_.interleave(LaneTexts{in, nullptr, count, length, rows});
         std::visit(
             [&](auto& text) {
-                SwirlLanes(text, rows, count, length,
-                           [&](std::size_t lane, const std::uint8_t* swirled) {
-                               kernels_.add(swirled, keystreams_.data() + lane * length, length,
-                                            out[lane]);
-                           });
+                SwirlLanes(text, rows, count, length, [&](std::size_t lane, std::uint8_t* matrix) {
+                    AddAfterLastPass(lane, matrix, length, out[lane]);
+                });
             },
             tables.text);
         return;
@@ -388,10 +413,9 @@ void BlockCoder::Lanes::CodeLanes(Mode mode, std::uint64_t firstNumber,
     LengthTables& newTables = TablesFor(new_, length);
     std::visit(
         [&](auto& text) {
-            SwirlLanes(text, plainRows, count, length,
-                       [&](std::size_t lane, const std::uint8_t* swirled) {
-                           std::copy_n(swirled, length, out[lane]);
-                       });
+            SwirlLanes(text, plainRows, count, length, [&](std::size_t lane, std::uint8_t* matrix) {
+                std::copy_n(AfterLastPass(lane, matrix), length, out[lane]);
+            });
         },
         newTables.text);
     std::visit(

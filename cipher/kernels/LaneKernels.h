@@ -70,8 +70,9 @@ struct LastPass {
 };
 
 // Always inlined, as the kernels of both builds use them.
-inline constexpr std::size_t LastPassTile = 16; // rows of a tile
-inline constexpr std::size_t WidestLanes = 32;  // of any build
+inline constexpr std::size_t LastPassTile = 16;    // rows of a tile
+inline constexpr std::size_t WidestLanes = 32;     // of any build
+inline constexpr std::size_t LastPassPiece = 4096; // bytes a fused pass hands on at a time
 [[gnu::always_inline]] constexpr std::size_t RoundUp(std::size_t n, std::size_t unit) {
     return (n + unit - 1) / unit * unit;
 }
@@ -83,6 +84,11 @@ inline constexpr std::size_t WidestLanes = 32;  // of any build
 [[gnu::always_inline]] constexpr std::size_t LastPassPadding(std::size_t rows,
                                                              std::size_t columns) {
     return (RoundUp(rows, LastPassTile) - rows + 1) * columns + WidestLanes;
+}
+// The piece a fused pass walks its text in: whole columns past LastPassPiece and the bytes
+// copied past the last one; what is left over after a piece stays below 4 * WidestLanes.
+[[gnu::always_inline]] constexpr std::size_t LastPassPieceBuffer(std::size_t rows) {
+    return LastPassPiece + rows + 1 + WidestLanes;
 }
 // A register's worth more than the columns, read and written past the last one.
 [[gnu::always_inline]] constexpr std::size_t LastPassColumnStore(std::size_t rows,
@@ -101,6 +107,10 @@ struct LaneKernels {
     void (*scatter32)(const LaneScatter<std::uint32_t>&);
     void (*applyLastPass)(const LastPass&); // matrix to passed
     void (*undoLastPass)(const LastPass&);  // passed to matrix
+    // The pass fused with what follows it, `passed` holding LastPassPieceBuffer bytes: the fold
+    // of the text after the pass into `length` bytes, or the text after the pass plus `addend`.
+    void (*foldLastPass)(const LastPass&, std::size_t length, std::uint8_t* keystream);
+    void (*addLastPass)(const LastPass&, const std::uint8_t* addend, std::uint8_t* sum);
     // keystream[j] = the sum of passed[4j .. 4j + 3] modulo 256, for j < length.
     void (*fold)(const std::uint8_t* passed, std::size_t length, std::uint8_t* keystream);
     // Byte by byte modulo 256: sum = a + b, difference = a - b; the result may be a or b.

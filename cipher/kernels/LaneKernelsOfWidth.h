@@ -367,6 +367,36 @@ template <std::size_t Width> void UndoLastPass(const LastPass& pass) {
     ColumnsToMatrix<Width>(pass);
 }
 
+// The text after the pass, walked in pieces of about LastPassPiece bytes in `pass.passed`:
+// take(piece, offset, count) is given the next `count` bytes, whole registers of sums of four
+// but at the end, from output byte `offset` on.
+template <std::size_t Width, typename Take> void WalkLastPass(const LastPass& pass, Take take) {
+    MatrixToColumns<Width>(pass);
+    // Copies, not references: the byte stores below could change them, as far as the compiler
+    // knows, and they would be read again for every column.
+    const SwirlPassLayout layout = pass.layout;
+    const std::uint8_t* const columnStore = pass.columnStore;
+    const std::size_t stride = LastPassColumnStride(layout.Rows());
+    std::uint8_t* const piece = pass.passed;
+    std::size_t filled = 0;
+    std::size_t offset = 0;
+    for (std::size_t j = 0; j < layout.Columns(); ++j) {
+        const auto [height, first] = SwirlColumnOf(layout, j);
+        const std::uint8_t* const column = columnStore + j * stride;
+        CopyOverlong<Width>(piece + filled, column + first, height - first);
+        CopyOverlong<Width>(piece + filled + height - first, column, first);
+        filled += height;
+        if (filled >= LastPassPiece) {
+            const std::size_t whole = filled / (4 * Width) * (4 * Width);
+            take(static_cast<const std::uint8_t*>(piece), offset, whole);
+            offset += whole;
+            filled -= whole;
+            CopyOverlong<Width>(piece, piece + whole, filled); // the piece is longer than that
+        }
+    }
+    take(static_cast<const std::uint8_t*>(piece), offset, filled);
+}
+
 template <typename Element, std::size_t Width> struct ElementVector {
     typedef Element Type __attribute__((vector_size(Width)));
 };
@@ -442,6 +472,27 @@ void SubtractBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t len
     }
 }
 
+// The fold of the text after the pass, piece by piece while they are in the first cache.
+template <std::size_t Width>
+void FoldLastPass(const LastPass& pass, std::size_t length, std::uint8_t* keystream) {
+    WalkLastPass<Width>(
+        pass, [&](const std::uint8_t* piece, std::size_t offset, std::size_t count) {
+            const std::size_t first = offset / 4;
+            if (first < length) {
+                const std::size_t sums = count / 4 < length - first ? count / 4 : length - first;
+                FoldFours<Width>(piece, sums, keystream + first);
+            }
+        });
+}
+
+template <std::size_t Width>
+void AddLastPass(const LastPass& pass, const std::uint8_t* addend, std::uint8_t* sum) {
+    WalkLastPass<Width>(pass,
+                        [&](const std::uint8_t* piece, std::size_t offset, std::size_t count) {
+                            AddBytes<Width>(piece, addend + offset, count, sum + offset);
+                        });
+}
+
 template <std::size_t Width> void Grow(const LaneGrowth& job) {
     GrowLanes<Width>(job);
 }
@@ -470,6 +521,8 @@ constexpr LaneKernels KernelsOfWidth{Width,
                                      &Scatter32<Width>,
                                      &ApplyLastPass<Width>,
                                      &UndoLastPass<Width>,
+                                     &FoldLastPass<Width>,
+                                     &AddLastPass<Width>,
                                      &FoldFours<Width>,
                                      &AddBytes<Width>,
                                      &SubtractBytes<Width>};
