@@ -9,7 +9,7 @@ import { after, before, test } from 'node:test';
 import * as web from './support.mjs';
 
 // What the page is told of the processor: at most one worker per thread less one.
-const Threads = 6;
+const Threads = 5;
 
 let browser;
 let server;
@@ -97,7 +97,7 @@ async function OpenPage(slow) {
 test('a run starts as many workers as keep up: two while reading or writing is slower, more while coding holds it back', async () => {
   // Enough batches of whole blocks for the pool to grow to its limit while coding is slow.
   const input = join(work.folder, 'viele-stapel.bin');
-  const size = 40 * 1024 * 1024 + 3;
+  const size = 80 * 1024 * 1024 + 3;
   writeFileSync(input, web.PatternBytes(size));
   const cases = [
     { slow: 'write', workers: 2 },

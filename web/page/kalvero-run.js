@@ -4,12 +4,12 @@
 'use strict';
 
 globalThis.KalveroRun = (() => {
-  // Blocks per batch: big enough that a worker's call outweighs the messages and the reads, small
-  // enough that the batches in flight stay a few dozen megabytes.
-  const BlocksPerBatch = 128;
-  // Coded batches go to the file in pieces of about this size: each write crosses to the
-  // browser's own process, and few large ones pass faster than many small ones.
-  const WritePiece = 8 * 1024 * 1024;
+  // A batch is whole blocks of at least this size, read in one slice and written in one piece:
+  // each slice and each write crosses to the browser's own process, and few large ones pass
+  // faster than many small ones; nor does the page copy batches together into pieces.
+  const BatchSize = 8 * 1024 * 1024;
+  // Batches read ahead of the writing at most (a few dozen megabytes), and writes under way.
+  const BatchesAhead = 8;
   const WritesAhead = 2;
 
   // What a cancelled run ends with.
@@ -76,52 +76,29 @@ globalThis.KalveroRun = (() => {
     }
   }
 
-  // Gathers coded batches into pieces for the sink and keeps up to WritesAhead writes going
-  // while the next piece fills. A sink with nothing to do gets what is gathered at once, so
-  // that the first bytes of a run do not wait for a whole piece.
-  class PieceWriter {
+  // Hands coded batches to the sink in order, with up to WritesAhead writes under way.
+  class Writer {
     constructor(sink, signal) {
       this.sink = sink;
       this.signal = signal;
-      this.piece = new Uint8Array(WritePiece);
-      this.filled = 0;
       this.writing = [];
       this.inFlight = 0;
     }
+    // No write under way: the sink waits for the run.
     get idle() {
       return this.inFlight === 0;
     }
     async Write(bytes) {
-      for (let at = 0; at < bytes.length;) {
-        const taken = Math.min(bytes.length - at, this.piece.length - this.filled);
-        this.piece.set(bytes.subarray(at, at + taken), this.filled);
-        this.filled += taken;
-        at += taken;
-        if (this.filled === this.piece.length) {
-          await this.Flush();
-        }
-      }
-      if (this.idle && this.filled > 0) {
-        await this.Flush();
-      }
-    }
-    async Flush() {
-      const full = this.piece.subarray(0, this.filled);
       while (this.writing.length >= WritesAhead) {
         await Abortable(this.writing.shift(), this.signal);
       }
       ++this.inFlight;
-      const write = this.sink.Write(full).finally(() => --this.inFlight);
+      const write = this.sink.Write(bytes).finally(() => --this.inFlight);
       write.catch(() => {}); // awaited in turn
       this.writing.push(write);
-      this.piece = new Uint8Array(WritePiece);
-      this.filled = 0;
     }
     // Every byte handed to the sink, not yet put in place.
     async Finish() {
-      if (this.filled > 0) {
-        await this.Flush();
-      }
       await Abortable(Promise.all(this.writing), this.signal);
       this.writing = [];
     }
@@ -136,10 +113,11 @@ globalThis.KalveroRun = (() => {
       this.signal = this.controller.signal;
       this.committing = false;
       this.workersUsed = 0;
+      this.blocksPerBatch = Math.ceil(BatchSize / blockSize);
     }
 
     get batchBytes() {
-      return BlocksPerBatch * this.blockSize;
+      return this.blocksPerBatch * this.blockSize;
     }
 
     // Cancels the run unless its result is being put in place already; true when it did.
@@ -156,7 +134,7 @@ globalThis.KalveroRun = (() => {
       const batchCount = Math.ceil(this.file.size / this.batchBytes);
       const pool = new KalveroWorkers.WorkerPool(this.module, this.codePoints, this.kind.encode,
         batchCount, this.signal);
-      const writer = new PieceWriter(this.sink, this.signal);
+      const writer = new Writer(this.sink, this.signal);
       try {
         const looksRandom = await this.CodeBatches(pool, writer, batchCount);
         this.workersUsed = pool.peak;
@@ -186,7 +164,7 @@ globalThis.KalveroRun = (() => {
         .arrayBuffer(), signal)
         .then((buffer) => {
           batch.read = true;
-          return Abortable(pool.Code(index, 1 + index * BlocksPerBatch, buffer,
+          return Abortable(pool.Code(index, 1 + index * this.blocksPerBatch, buffer,
             index === 0 && !this.kind.encode), signal);
         })
         .then((result) => {
@@ -207,7 +185,7 @@ globalThis.KalveroRun = (() => {
       let read = 0;
       let looksRandom = false;
       for (let written = 0; written < batchCount; ++written) {
-        while (read < batchCount && read - written < 2 * pool.size + 2) {
+        while (read < batchCount && read - written < Math.min(2 * pool.size + 2, BatchesAhead)) {
           batches[read] = this.Batch(pool, writer, read);
           ++read;
         }
@@ -230,5 +208,5 @@ globalThis.KalveroRun = (() => {
     }
   }
 
-  return { Run, Cancelled, PickedFile, Download, BlocksPerBatch };
+  return { Run, Cancelled, PickedFile, Download };
 })();

@@ -18,11 +18,11 @@ globalThis.KalveroWorkers = (() => {
     return workerUrl;
   }
 
-  // At most one worker per core less one (the page's own thread reads and writes), and no more
-  // than there are batches.
+  // At most one worker per core less one (the page's own thread reads and writes), no more than
+  // the run reads batches ahead, and no more than there are batches.
   function WorkerLimit(batchCount) {
     const cores = navigator.hardwareConcurrency || 2;
-    return Math.max(1, Math.min(cores - 1, 16, batchCount));
+    return Math.max(1, Math.min(cores - 1, 6, batchCount));
   }
 
   const WorkerFailed = 'Ein Codierer (Web Worker) konnte nicht gestartet werden oder ist ausgefallen.';
