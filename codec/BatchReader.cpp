@@ -15,18 +15,35 @@ BatchReader::~BatchReader() {
 }
 
 void BatchReader::Read(BlockBatch& batch) {
-    // Batches end before block numbers that are multiples of MaxBlocks.
-    const auto span = static_cast<std::int64_t>(BlockBatch::MaxBlocks);
-    const auto count = static_cast<std::size_t>(span - nextNumber_ % span);
+    const std::size_t full = Fill(batch, Start(batch));
+    batch.count_ = full;
+    for (std::size_t i = 0; i < full; ++i) {
+        batch.results_[i].resize(batch.texts_[i].size());
+    }
+
+    nextNumber_ += static_cast<std::int64_t>(full);
+    stalled_ = batch.stalled_;
+    ended_ = batch.inputEnded_;
+    if (batch.readFailure_) {
+        error_.Fail(nextNumber_, *batch.readFailure_);
+    }
+}
+
+std::size_t BatchReader::Start(BlockBatch& batch) {
     batch.firstNumber_ = nextNumber_;
     batch.count_ = 0;
     batch.inputEnded_ = false;
     batch.stalled_ = false;
     batch.readFailure_.reset();
-
-    auto& texts = batch.texts_;
-    std::swap(texts[0], carry_);
+    std::swap(batch.texts_[0], carry_);
     carry_.clear(); // it holds bytes again only if this batch stalls
+    // Batches end before block numbers that are multiples of MaxBlocks.
+    const auto span = static_cast<std::int64_t>(BlockBatch::MaxBlocks);
+    return static_cast<std::size_t>(span - nextNumber_ % span);
+}
+
+std::size_t BatchReader::Fill(BlockBatch& batch, std::size_t count) {
+    auto& texts = batch.texts_;
     const std::size_t carried = texts[0].size();
     std::array<iovec, BlockBatch::MaxBlocks> pieces{};
     for (std::size_t i = 0; i < count; ++i) {
@@ -67,17 +84,7 @@ void BatchReader::Read(BlockBatch& batch) {
             break;
         }
     }
-    batch.count_ = full;
-    for (std::size_t i = 0; i < full; ++i) {
-        batch.results_[i].resize(texts[i].size());
-    }
-
-    nextNumber_ += static_cast<std::int64_t>(full);
-    stalled_ = batch.stalled_;
-    ended_ = batch.inputEnded_;
-    if (batch.readFailure_) {
-        error_.Fail(nextNumber_, *batch.readFailure_);
-    }
+    return full;
 }
 
 } // namespace kalvero

@@ -7,6 +7,7 @@
 #include "ByteString.h"
 #include "RunError.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kalvero {
@@ -33,6 +34,12 @@ class BatchReader {
     void Read(BlockBatch& batch);
 
   private:
+    // Makes `batch` the next one, empty but for the bytes carried over; gives how many blocks
+    // it may take.
+    std::size_t Start(BlockBatch& batch);
+    // Reads up to `count` blocks into the started `batch`; gives how many it holds.
+    std::size_t Fill(BlockBatch& batch, std::size_t count);
+
     ByteFile& input_;
     RunError& error_;
     std::int64_t nextNumber_ = 1;
