@@ -64,6 +64,26 @@ bool OutputPlaceReady(const CommandLine& line, const PlannedStep& step) {
     }
 }
 
+// Whether the mirror of the folder `step` can be made where it is not there yet: a folder it
+// goes in that takes no new one is said as the walk would say it, before the password. One the
+// run makes itself first is not there yet and takes it.
+bool MirrorCanBeMade(const PlannedStep& step) {
+    struct stat status {};
+    if (step.outputName.empty() || ::lstat(step.output.c_str(), &status) == 0) {
+        return true;
+    }
+    const auto slash = step.output.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : step.output.substr(0, slash);
+    if (::faccessat(AT_FDCWD, parent.empty() ? "/" : parent.c_str(), W_OK | X_OK, AT_EACCESS) ==
+            0 ||
+        (errno != EACCES && errno != EROFS)) {
+        return true;
+    }
+    Say(GermanFolderErrorText(FileOperation::Create, step.output, errno) +
+        " Was darin liegen sollte, wird nicht codiert.");
+    return false;
+}
+
 std::optional<Overwrite> SettleFile(const CommandLine& line, const PlannedStep& step,
                                     const std::vector<FileId>& passwordFiles, Tally& tally) {
     if (std::find(passwordFiles.begin(), passwordFiles.end(), step.listed) != passwordFiles.end()) {
@@ -116,14 +136,24 @@ void CheckNamedInput(const std::string& input) {
     }
 }
 
-std::vector<std::optional<Overwrite>> SettleSteps(const CommandLine& line, const FilePlan& plan,
-                                                  Tally& tally) {
+SettledSteps SettleSteps(const CommandLine& line, const FilePlan& plan, Tally& tally) {
     const std::vector<FileId> passwordFiles = PasswordFiles(line);
-    std::vector<std::optional<Overwrite>> settled(plan.steps.size());
+    SettledSteps settled{std::vector<std::optional<Overwrite>>(plan.steps.size()),
+                         std::vector<char>(plan.steps.size(), 0)};
     for (std::size_t index = 0; index < plan.steps.size(); ++index) {
         const PlannedStep& step = plan.steps[index];
-        if (step.kind == PlannedStep::Kind::File) {
-            settled[index] = SettleFile(line, step, passwordFiles, tally);
+        const bool below = step.parent != PlannedStep::Named && settled.foldersRefused[step.parent];
+        if (step.kind == PlannedStep::Kind::Folder) {
+            if (below) {
+                settled.foldersRefused[index] = 1;
+            } else if (line.outputFolder && !MirrorCanBeMade(step)) {
+                settled.foldersRefused[index] = 1;
+                ++tally.failed;
+            }
+        } else if (below) {
+            ++tally.failed;
+        } else {
+            settled.outputs[index] = SettleFile(line, step, passwordFiles, tally);
         }
     }
     return settled;

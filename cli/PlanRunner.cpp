@@ -109,10 +109,9 @@ int RunTwoNames(const CommandLine& line, const PlannedStep& step) {
 // The steps of a run over several files in turn; a file that fails does not stop the others.
 class StepsRun {
   public:
-    // `settled`: each step's output as settled before the password (nullopt: not to be coded).
-    StepsRun(const CommandLine& line, const std::vector<std::optional<Overwrite>>& settled,
-             const RunPasswords& passwords, unsigned threads, ProgressLine& progress,
-             SignalCleanup& cleanup, Tally& tally)
+    // `settled`: each step as settled before the password.
+    StepsRun(const CommandLine& line, const SettledSteps& settled, const RunPasswords& passwords,
+             unsigned threads, ProgressLine& progress, SignalCleanup& cleanup, Tally& tally)
         : line_(line), settled_(settled), passwords_(passwords), threads_(threads),
           progress_(progress), cleanup_(cleanup), tally_(tally),
           walk_(line.inPlace ? std::nullopt : line.outputFolder,
@@ -136,21 +135,23 @@ class StepsRun {
     void Take(std::size_t index, const PlannedStep& step) {
         const bool reachable = walk_.GoTo(step, tally_.failed);
         if (step.kind == PlannedStep::Kind::Folder) {
-            if (!walk_.Enter(index, step, reachable)) {
+            // A folder refused already is passed like one out of reach, unsaid and uncounted.
+            if (!walk_.Enter(index, step, reachable && settled_.foldersRefused[index] == 0)) {
                 ++tally_.failed;
             }
             return;
         }
         progress_.NextFile(++number_, step.input, before_);
         before_ += std::max<std::int64_t>(step.size, 0);
-        if (!settled_[index]) {
+        const std::optional<Overwrite>& overwrite = settled_.outputs[index];
+        if (!overwrite) {
             return; // said and counted before the password was asked
         }
         if (!reachable) {
             ++tally_.failed;
             return;
         }
-        CodeListedFile(step, *settled_[index]);
+        CodeListedFile(step, *overwrite);
     }
 
     void CodeListedFile(const PlannedStep& step, Overwrite overwrite) {
@@ -174,7 +175,7 @@ class StepsRun {
     }
 
     const CommandLine& line_;
-    const std::vector<std::optional<Overwrite>>& settled_;
+    const SettledSteps& settled_;
     const RunPasswords& passwords_;
     const unsigned threads_;
     ProgressLine& progress_;
@@ -201,8 +202,8 @@ std::pair<int, std::int64_t> FilesAndBytes(const FilePlan& plan) {
 
 // The password, the progress line and each step in turn, each output settled in `settled`;
 // false when the password was refused.
-bool CodeSteps(const CommandLine& line, const FilePlan& plan,
-               const std::vector<std::optional<Overwrite>>& settled, Tally& tally) {
+bool CodeSteps(const CommandLine& line, const FilePlan& plan, const SettledSteps& settled,
+               Tally& tally) {
     IgnoreWriteSignals();
     SignalCleanup cleanup;
     RunPasswords passwords;
@@ -219,8 +220,8 @@ bool CodeSteps(const CommandLine& line, const FilePlan& plan,
 // "-o FOLDER INPUT..." and "--in-place FILE...": a summary closes the run.
 int RunSeveralFiles(const CommandLine& line, const FilePlan& plan) {
     Tally tally{0, plan.skipped, plan.failed};
-    const std::vector<std::optional<Overwrite>> settled = SettleSteps(line, plan, tally);
-    const bool anyFile = std::any_of(settled.begin(), settled.end(),
+    const SettledSteps settled = SettleSteps(line, plan, tally);
+    const bool anyFile = std::any_of(settled.outputs.begin(), settled.outputs.end(),
                                      [](const auto& overwrite) { return overwrite.has_value(); });
     if (anyFile && !CodeSteps(line, plan, settled, tally)) {
         return ExitUsage;

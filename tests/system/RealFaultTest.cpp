@@ -339,6 +339,9 @@ TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
         ASSERT_EQ(::chown(closed.c_str(), 0, 0), 0);
     }
     const std::string fresh = folder.File("fresh");
+    const std::string tree = folder.File("tree");
+    std::filesystem::create_directories(tree + "/sub");
+    WriteBytes(tree + "/sub/file", plain);
 
     struct Case {
         const char* name;
@@ -352,6 +355,9 @@ TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
         {"new_output_in_closed_folder_no_password",
          {"encode", "-q", plainPath, closed + "/new"},
          "Die Datei „" + closed + "/new“ konnte nicht angelegt werden: Zugriff verweigert."},
+        {"tree_into_closed_folder_no_password",
+         {"encode", "-q", "-r", "-o", closed, tree},
+         "Der Ordner „" + closed + "/tree“ konnte nicht angelegt werden: Zugriff verweigert."},
         {"old_output_in_closed_folder", Args("encode", plainPath, oldOutput),
          "Die Datei „" + oldOutput + "“ konnte nicht angelegt werden: Zugriff verweigert."},
         {"unreadable_input", Args("decode", unreadable, fresh),
@@ -374,6 +380,39 @@ TEST_F(RealFaultTest, FoldersAndFilesWithoutPermissionAreRefusedClearly) {
         EXPECT_EQ(inClosed, std::vector<std::string>{"old"}) << c.name;
     }
     ::chmod(closed.c_str(), 0755); // so that the scratch folder can go
+}
+
+// A tree whose mirror cannot be made is said once, before the password, and counted as the walk
+// counts it (the folder and each file below it); the other inputs are coded.
+TEST_F(RealFaultTest, ATreeWhoseMirrorCannotBeMadeIsSaidOnceAndTheOthersAreCoded) {
+    CliSetup setup;
+    if (const std::optional<std::string> whyNot = RunUnprivileged(setup, 0777)) {
+        GTEST_SKIP() << *whyNot;
+    }
+    const std::string out = folder.File("out");
+    const std::string tree = folder.File("tree");
+    std::filesystem::create_directories(out + "/tree");
+    std::filesystem::create_directories(tree + "/sub");
+    WriteBytes(tree + "/a", plain);
+    WriteBytes(tree + "/sub/b", plain);
+    ::chmod(out.c_str(), 0777);
+    ::chmod((out + "/tree").c_str(), 0555); // an earlier mirror, closed: nothing new goes in
+    if (testing::IsRoot()) {
+        ASSERT_EQ(::chown((out + "/tree").c_str(), 0, 0), 0);
+    }
+    const CliOutcome outcome =
+        RunCli(PasswordArgs("encode", {"-o", out, "-r", tree, plainPath}), setup);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_EQ(outcome.err, "kalvero-cli: Die Datei „" + out +
+                               "/tree/a“ konnte nicht angelegt werden: Zugriff "
+                               "verweigert.\n"
+                               "kalvero-cli: Der Ordner „" +
+                               out +
+                               "/tree/sub“ konnte nicht angelegt werden: "
+                               "Zugriff verweigert. Was darin liegen sollte, wird nicht codiert.\n"
+                               "kalvero-cli: 1 Datei verschlüsselt, 3 gescheitert.\n");
+    EXPECT_TRUE(std::filesystem::exists(out + "/plain"));
+    ::chmod((out + "/tree").c_str(), 0755); // so that the scratch folder can go
 }
 
 // A file the user may read but not write is an input like any other (as nobody when root,
