@@ -131,6 +131,15 @@ BENCHMARK(FastEncodeRun)
     ->Arg(12)
     ->Arg(64)
     ->Unit(benchmark::kMillisecond);
+// The same on several threads at once, each with a coder of its own as a run's workers: the CPU
+// column, per run of 100 blocks on one thread, is what sharing the caches and the memory costs.
+BENCHMARK(FastEncodeRun)
+    ->ArgName("password")
+    ->Arg(12)
+    ->Threads(2)
+    ->Threads(5)
+    ->Threads(10)
+    ->Unit(benchmark::kMillisecond);
 
 // The argument is the block key's length in bytes.
 void KeyLengths(benchmark::internal::Benchmark* b) {
