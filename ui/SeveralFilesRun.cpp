@@ -207,18 +207,9 @@ void SeveralFilesRun::CodeFile(const PlannedStep& step, TreeWalk& walk,
         ++failed_; // said by the walk
         return;
     }
-    const auto [folder, name] = walk.OutputPlace(step);
     try {
         codec_.AdoptInput(input->Release(), step.input);
-        OutputRules rules;
-        rules.existing = replacing ? ExistingOutput::Replace : ExistingOutput::Refuse;
-        rules.reader = FifoReader::MustBeThere;
-        rules.terminal = TerminalOutputFor(direction_);
-        if (folder >= 0) {
-            codec_.CreateOutputAt(folder, name, step.output, rules);
-        } else {
-            codec_.CreateOutput(step.output, rules);
-        }
+        CreateOutput(step, walk, replacing);
         const RunOutcome outcome =
             codec_.RunBlocks(direction_, password, *this, codec_.UsefulThreads(DefaultThreads));
         if (outcome == RunOutcome::Incomplete) {
@@ -235,6 +226,23 @@ void SeveralFilesRun::CodeFile(const PlannedStep& step, TreeWalk& walk,
         Failed(RunFailureText(error, step.output, codec_.OutputWrittenDirectly()));
         return;
     }
+    Coded(step);
+}
+
+void SeveralFilesRun::CreateOutput(const PlannedStep& step, TreeWalk& walk, bool replacing) {
+    OutputRules rules;
+    rules.existing = replacing ? ExistingOutput::Replace : ExistingOutput::Refuse;
+    rules.reader = FifoReader::MustBeThere;
+    rules.terminal = TerminalOutputFor(direction_);
+    const auto [folder, name] = walk.OutputPlace(step);
+    if (folder >= 0) {
+        codec_.CreateOutputAt(folder, name, step.output, rules);
+    } else {
+        codec_.CreateOutput(step.output, rules);
+    }
+}
+
+void SeveralFilesRun::Coded(const PlannedStep& step) {
     ++coded_;
     codedNames_.append(Shown(step.input));
     if (DecodedOutputLooksLikeRandomBytes(direction_, codec_.OutputWrittenDirectly(),

@@ -53,6 +53,10 @@ class SeveralFilesRun final : private CodecObserver {
     // Whether the output of `step` may be written: asked of the user when something stands
     // there, with answers for all the files after it.
     bool MayWrite(const PlannedStep& step, bool& replacing);
+    // The output of `step` at its place in the walk; a FIFO there must have its reader.
+    void CreateOutput(const PlannedStep& step, TreeWalk& walk, bool replacing);
+    // Counts the file of `step` as coded and notes a decoded output that looks random.
+    void Coded(const PlannedStep& step);
     void ShowFile(int number, const std::string& input);
     void Failed(const std::string& text);
     void Skipped(const std::string& text);
