@@ -729,7 +729,8 @@ void TForm1::ShowRunEnded(const RunKind& kind, const ChosenOutput& output, RunOu
                                           outputPath)) {
         details += QStringLiteral("\n\n") + QString::fromUtf8(RandomBytesQuestion);
     }
-    if (kind.direction == Direction::Encode) {
+    // A file offered while the run coded (dropped on the form) wins, as one offered after it.
+    if (kind.direction == Direction::Encode && offered_.isEmpty()) {
         lastEncoded_ = EncodedFile{OpenDialog1.fileName, output.name};
     }
     prompts_.ShowMessage(QString::fromUtf8(ApplicationTitle), QString::fromUtf8(kind.endMessage),

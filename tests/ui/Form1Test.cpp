@@ -1662,6 +1662,37 @@ class Form1Test : public QObject {
         QVERIFY(!OpenFiles().contains(QFileInfo(input).canonicalFilePath()));
     }
 
+    // A file dropped on the form while an encode codes is offered for the next run and wins
+    // over what the encode made, as one dropped after it does.
+    void aFileDroppedWhileCodingIsOfferedNext() {
+        const QString input = Path("brief.txt");
+        const QString dropped = Path("spaeter.kal");
+        WriteBytes(input, SampleText(40 * BlockSize));
+        WriteBytes(dropped, SampleText(10));
+        Form().Edit1.setText("geheim");
+        Prompts().QueueFileName(input);
+        Prompts().QueuePassword(QString("geheim"));
+        Prompts().QueueFileName(Path("brief.kal"));
+        const RunSample sample = ClickCommand(Form().SpeedButton1, [this, &dropped] {
+            QMimeData file;
+            file.setUrls({QUrl::fromLocalFile(dropped)});
+            const QPoint at = Form().rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&Form(), &enter);
+            QDropEvent drop(at, Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&Form(), &drop);
+            QCoreApplication::processEvents(); // the drop is taken while the run codes
+        });
+        QVERIFY(sample.taken);
+        QCOMPARE(Last(PromptKind::Message).text, EncodeEnd);
+        QVERIFY(Form().windowTitle().endsWith("spaeter.kal"));
+
+        Prompts().ClearRecord();
+        Prompts().QueueFileName(std::nullopt);
+        ClickCommand(Form().SpeedButton2);
+        QCOMPARE(Last(PromptKind::OpenFile).text, dropped);
+    }
+
     // After an encode, the decode offers the file just made and a name still free: Return in
     // each dialog decodes into a new file, and the coded one stays as it was.
     void decodeAfterEncodeOffersTheCodedFile() {
