@@ -26,9 +26,18 @@ export function ChromiumPath() {
   throw new Error('no chromium on PATH (apt-get install chromium)');
 }
 
+// Chromium whose character type is not UTF-8 (no LANG, as on a fresh system) dies with SIGTRAP
+// once a page works with a file name beyond ASCII.
+function BrowserEnvironment() {
+  const { LC_ALL, LC_CTYPE, LANG } = process.env;
+  const ctype = LC_ALL || LC_CTYPE || LANG || '';
+  return /utf-?8/i.test(ctype) ? process.env : { ...process.env, LC_ALL: 'C.UTF-8' };
+}
+
 export async function LaunchBrowser() {
   return chromium.launch({
     executablePath: ChromiumPath(),
+    env: BrowserEnvironment(),
     headless: true,
     // Files from file:// may then reach each other as they do when a user opens the page.
     args: ['--no-sandbox'],
@@ -40,6 +49,7 @@ export async function LaunchBrowser() {
 export async function LaunchWithProfile(folder) {
   return chromium.launchPersistentContext(folder, {
     executablePath: ChromiumPath(),
+    env: BrowserEnvironment(),
     headless: true,
     args: ['--no-sandbox'],
   });
