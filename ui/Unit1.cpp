@@ -119,6 +119,7 @@ TForm1::TForm1(Prompts& prompts, BlockFileCodec& codec) : prompts_(prompts), cod
     DescribeControls();
     SetKeyboardOrder();
     TakeDrops();
+    drawn_.emplace(*this);
     FollowDesktopFont();
     KeepOnScreen();
     FormCreate();
@@ -271,14 +272,23 @@ void TForm1::FollowDesktopFont() {
         screen = QGuiApplication::primaryScreen();
     }
     const double wanted = DesktopFontScale();
-    const double factor =
-        screen == nullptr
-            ? wanted
-            : FittingScale(wanted, size(), screen->availableGeometry().size() - DesignFrame);
-    if (factor > 1) {
-        ScaleForm(*this, factor);
-        scale_ = factor;
+    const double factor = screen == nullptr
+                              ? wanted
+                              : FittingScale(wanted, drawn_->Size(),
+                                             screen->availableGeometry().size() - DesignFrame);
+    if (factor != drawn_->Scale()) {
+        drawn_->SetScale(factor);
     }
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The desktop's font changed while the window is open.
+    if (event->type() == QEvent::ApplicationFontChange && drawn_) {
+        FollowDesktopFont();
+        KeepOnScreen();
+    }
+    return handled;
 }
 
 // Keeps the design's place where the window fits on its screen; otherwise moves it onto it.
@@ -749,7 +759,7 @@ LockedBytes TForm1::TypedPassword() const {
 }
 
 void TForm1::RunSeveralFiles(const RunKind& kind, const QStringList& inputs) {
-    SeveralFilesRun run(prompts_, codec_, *this, *this, scale_, kind.direction);
+    SeveralFilesRun run(prompts_, codec_, *this, *this, drawn_->Scale(), kind.direction);
     const LockedBytes password = TypedPassword(); // refused before it is asked again
     if (kind.direction == Direction::Encode && !PasswordConfirmed(Edit1.text())) {
         return;

@@ -5,6 +5,7 @@
 #include "BlockFileCodec.h"
 #include "CodecObserver.h"
 #include "Emblem.h"
+#include "FontScale.h"
 #include "Gauge.h"
 #include "Panel.h"
 #include "PasswordField.h"
@@ -86,6 +87,8 @@ class TForm1 : public QWidget, private CodecObserver {
     // Escape asks whether to stop a run, or closes the information panel.
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A change of the desktop's font scales the form anew.
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Return and Enter press a command that has the keyboard focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -174,7 +177,6 @@ class TForm1 : public QWidget, private CodecObserver {
     void ShowBlock(const ByteString& sourceText, const ByteString& codedText) override;
     void ProcessEvents() override;
 
-    double scale_ = 1; // how much the form has grown with the desktop's font
     bool running_ = false;
     bool coding_ = false; // inside the codec's run, where a run can be stopped
     bool askingToStop_ = false;
@@ -200,6 +202,8 @@ class TForm1 : public QWidget, private CodecObserver {
     ByteString heldCoded_;
     bool captionsHeld_ = false;
     Throttle captionFrame_{DisplayFrame};
+    // The form as drawn, shown at the desktop font's scale.
+    std::optional<DrawnForm> drawn_;
 };
 
 } // namespace kalvero

@@ -198,6 +198,12 @@ class Form1Test : public QObject {
     }
     QPushButton& Command(bool encode) { return encode ? Form().SpeedButton1 : Form().SpeedButton2; }
 
+    // The application's font as it was, back again at the end of a test that changes it.
+    struct UsualFont {
+        const QFont font = QApplication::font();
+        ~UsualFont() { QApplication::setFont(font); }
+    };
+
     struct Placed {
         const char* name;
         QWidget* control;
@@ -379,11 +385,9 @@ class Form1Test : public QObject {
     void followsTheDesktopFont() {
         QFETCH(QFont, desktop);
         QFETCH(double, factor);
-        const QFont usual = QApplication::font();
+        const UsualFont usual;
         QApplication::setFont(desktop);
-        const bool opened = window_->Open();
-        QApplication::setFont(usual);
-        QVERIFY(opened);
+        QVERIFY(window_->Open());
         TForm1& f = Form();
         const QSize room = f.screen()->availableGeometry().size() - QSize(24, 26);
         if (factor == 0) {
@@ -466,6 +470,26 @@ class Form1Test : public QObject {
         QVERIFY(QFontMetrics(f.Edit1.font()).height() + 2 <= f.Edit1.height());
         QVERIFY(QFontMetrics(f.Panel2.font()).height() <= f.Panel2.height() - 2);
         QVERIFY(QFontMetrics(f.Fortschritt.font()).height() <= f.Fortschritt.height());
+    }
+
+    // A font changed while the window is open scales it anew, and back to the drawing.
+    void followsADesktopFontChangedWhileOpen() {
+        const UsualFont usual;
+        QFont larger = usual.font;
+        larger.setPixelSize(16);
+        QApplication::setFont(larger);
+        QCoreApplication::sendPostedEvents(); // the change is told to the widgets in a while
+        QCOMPARE(Form().size(), QSize(753, 465));
+        QCOMPARE(Form().Edit1.font().pixelSize(), 15);
+        QApplication::setFont(usual.font);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(Form().size(), QSize(565, 349));
+        for (const Placed& placed : DesignedPlaces()) {
+            QVERIFY2(placed.control->geometry() == placed.bounds, placed.name);
+        }
+        QCOMPARE(Form().Edit1.font().pixelSize(), 11);
+        QCOMPARE(Form().Label3.font().pixelSize(), 13);
+        QCOMPARE(Form().Image1.pixmap().size(), QSize(124, 122));
     }
 
     void panelOneStaysDockedAlongTheBottom() {

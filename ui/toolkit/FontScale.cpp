@@ -14,31 +14,35 @@ int Scaled(int length, double factor) {
     return static_cast<int>(std::lround(length * factor));
 }
 
-void ScaleFont(QWidget& control, double factor) {
-    // A font the control only inherits grows with its parent's.
-    if (!control.testAttribute(Qt::WA_SetFont) || control.font().pixelSize() <= 0) {
-        return;
-    }
+// A font the control only inherits grows with its parent's.
+int OwnFontPixels(const QWidget& control) {
+    return control.testAttribute(Qt::WA_SetFont) ? std::max(0, control.font().pixelSize()) : 0;
+}
+
+void SetFontPixels(QWidget& control, int pixels) {
     QFont font = control.font();
-    font.setPixelSize(Scaled(font.pixelSize(), factor));
+    font.setPixelSize(pixels);
     control.setFont(font);
 }
 
-void ScaleLabel(QLabel& label, double factor) {
-    const QPixmap picture = label.pixmap();
-    if (!picture.isNull()) {
-        // Whole factors keep the pixel art sharp; others are smoothed rather than uneven.
-        const bool whole = std::abs(factor - std::round(factor)) < 1e-9;
-        label.setPixmap(picture.scaled(Scaled(picture.width(), factor),
-                                       Scaled(picture.height(), factor), Qt::IgnoreAspectRatio,
-                                       whole ? Qt::FastTransformation : Qt::SmoothTransformation));
+QPixmap ScaledPicture(const QPixmap& picture, double factor) {
+    if (factor == 1) {
+        return picture;
     }
+    // Whole factors keep the pixel art sharp; others are smoothed rather than uneven.
+    const bool whole = std::abs(factor - std::round(factor)) < 1e-9;
+    return picture.scaled(Scaled(picture.width(), factor), Scaled(picture.height(), factor),
+                          Qt::IgnoreAspectRatio,
+                          whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+}
+
+// A font rounded to whole pixels can be a little wider than the text's place: the label takes
+// the room its text needs. Trailing blanks leave no ink and need none.
+void FitText(QLabel& label) {
     if (label.wordWrap()) {
         label.resize(label.width(), std::max(label.height(), label.heightForWidth(label.width())));
         return;
     }
-    // A font rounded up to whole pixels can be a little wider than the text's place; trailing
-    // blanks leave no ink and need no room.
     const QSize text = label.fontMetrics().size(Qt::TextSingleLine, label.text().trimmed());
     const int wider = std::max(0, text.width() - label.width());
     QRect place =
@@ -76,22 +80,43 @@ double FittingScale(double wanted, QSize design, QSize available) {
     return std::max(1.0, std::min({wanted, across, down}));
 }
 
-void ScaleForm(QWidget& form, double factor) {
-    ScaleFont(form, factor);
+DrawnForm::DrawnForm(QWidget& form)
+    : form_(form), size_(form.size()), fontPixels_(OwnFontPixels(form)) {
     for (QWidget* control : form.findChildren<QWidget*>()) {
         if (control->isWindow()) {
             continue; // a dialog of the form's sizes itself
         }
-        control->setGeometry(ScaledPlace(control->geometry(), factor));
-        ScaleFont(*control, factor);
+        const auto* label = qobject_cast<QLabel*>(control);
+        controls_.push_back({control, control->geometry(), OwnFontPixels(*control),
+                             label != nullptr ? label->pixmap() : QPixmap()});
     }
-    // Only once every font has grown are the wrapped texts' lines known.
-    for (QLabel* label : form.findChildren<QLabel*>()) {
-        if (!label->isWindow()) {
-            ScaleLabel(*label, factor);
+}
+
+void DrawnForm::SetScale(double factor) {
+    scale_ = factor;
+    if (fontPixels_ > 0) {
+        SetFontPixels(form_, Scaled(fontPixels_, factor));
+    }
+    for (const Control& control : controls_) {
+        if (control.widget == nullptr) {
+            continue;
+        }
+        control.widget->setGeometry(ScaledPlace(control.place, factor));
+        if (control.fontPixels > 0) {
+            SetFontPixels(*control.widget, Scaled(control.fontPixels, factor));
+        }
+        if (!control.picture.isNull()) {
+            qobject_cast<QLabel*>(control.widget)
+                ->setPixmap(ScaledPicture(control.picture, factor));
         }
     }
-    form.resize(Scaled(form.width(), factor), Scaled(form.height(), factor));
+    // Only once every font is set are the texts' extents known.
+    for (const Control& control : controls_) {
+        if (auto* label = qobject_cast<QLabel*>(control.widget); label != nullptr) {
+            FitText(*label);
+        }
+    }
+    form_.resize(Scaled(size_.width(), factor), Scaled(size_.height(), factor));
 }
 
 } // namespace kalvero

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QFont>
+#include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
-
-class QWidget;
+#include <QWidget>
+#include <vector>
 
 namespace kalvero {
 
@@ -26,8 +28,30 @@ double FittingScale(double wanted, QSize design, QSize available);
 // touch keep touching.
 QRect ScaledPlace(const QRect& place, double factor);
 
-// Grows `form` by `factor`: its size, each control's place and size, each font set in pixels,
-// each picture; a wrapped text gets the height its lines need.
-void ScaleForm(QWidget& form, double factor);
+// A form as it was drawn, kept so that it can be shown at any scale and back again.
+class DrawnForm {
+  public:
+    // Takes the form's size, each control's place, each font set in pixels and each picture.
+    explicit DrawnForm(QWidget& form);
+
+    QSize Size() const { return size_; } // the form's size as drawn
+    double Scale() const { return scale_; }
+    // Shows the form grown by `factor` from its drawing: each text kept whole, a wrapped one
+    // with the height its lines need; 1 shows it as drawn.
+    void SetScale(double factor);
+
+  private:
+    struct Control {
+        QPointer<QWidget> widget;
+        QRect place;
+        int fontPixels; // 0 for a font the control only inherits
+        QPixmap picture;
+    };
+    QWidget& form_;
+    QSize size_;
+    int fontPixels_;
+    std::vector<Control> controls_;
+    double scale_ = 1;
+};
 
 } // namespace kalvero
