@@ -2,6 +2,7 @@
 // Access API, a cancelled run, the password's refusals and hint, the keyboard, and its look at
 // rest beside the window's.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { closeSync, openSync, ftruncateSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -57,19 +58,34 @@ function SparseFile(name, size) {
   return path;
 }
 
-test('opened from its folder, the page codes and offers the result as a download', async () => {
+// kalvero-cli's coded file of `size` pattern bytes under `password`, beside the plain one.
+function CliCoded(name, size, password) {
+  const plain = join(work.folder, name);
+  writeFileSync(plain, web.PatternBytes(size));
+  writeFileSync(plain + '.pw', password + '\n');
+  execFileSync(process.env.KALVERO_CLI ?? 'build/release/cli/kalvero-cli',
+    ['encode', '-f', '--password-file', plain + '.pw', plain, plain + '.cli.kal'], { stdio: 'ignore' });
+  return { input: plain, password, coded: plain + '.cli.kal' };
+}
+
+test('opened from its folder, the page codes and offers the result as a download, in order however many pieces it has', async () => {
+  const cases = [
+    { what: 'a known-answer file', input: join(knownAnswers, 'multi-block.plain'),
+      password: web.PasswordFileText(join(knownAnswers, 'multi-block.pw')), coded: join(knownAnswers, 'multi-block.coded') },
+    // More than two batches of about 8 MiB, the last one short.
+    { what: 'a file of several pieces', ...CliCoded('mehrteilig.bin', 20 * 1024 * 1024 + 5, 'Stücke') },
+  ];
   const { page, requests, errors, close } = await OpenPage({ url: web.fileUrl, picker: false });
-  const download = page.waitForEvent('download');
-  const message = await web.RunThroughPage(page, {
-    command: 'encode',
-    password: web.PasswordFileText(join(knownAnswers, 'multi-block.pw')),
-    input: join(knownAnswers, 'multi-block.plain'),
-  });
-  assert.equal(message.text, 'verschlüsselung beendet!');
-  assert.match(message.details, /als Download „\u2068multi-block\.plain\.kal\u2069“ angeboten/);
-  const saved = join(work.folder, 'download.kal');
-  await (await download).saveAs(saved);
-  assert.deepEqual(readFileSync(saved), readFileSync(join(knownAnswers, 'multi-block.coded')));
+  for (const c of cases) {
+    const download = page.waitForEvent('download');
+    const message = await web.RunThroughPage(page, { command: 'encode', password: c.password, input: c.input });
+    assert.equal(message.text, 'verschlüsselung beendet!', c.what);
+    const name = c.input.split('/').pop().replace(/\./g, '\\.');
+    assert.match(message.details, new RegExp(`als Download „\u2068${name}\\.kal\u2069“ angeboten`), c.what);
+    const saved = join(work.folder, 'download.kal');
+    await (await download).saveAs(saved);
+    assert.ok(readFileSync(saved).equals(readFileSync(c.coded)), c.what);
+  }
   assert.deepEqual(web.ForeignRequests(requests, web.fileUrl.replace(/index\.html$/, '')), []);
   assert.deepEqual(errors, []);
   await close();
