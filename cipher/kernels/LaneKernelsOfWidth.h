@@ -148,6 +148,20 @@ template <std::size_t Width> void GrowLanes(const LaneGrowth& job) {
     }
 }
 
+// The bytes of `other` where `mask` is 0xff, those of `row` where it is 0. AVX2 has a byte blend
+// that reads the mask's top bits, one instruction for the three logic steps the portable build's
+// baseline takes.
+template <std::size_t Width>
+[[gnu::always_inline]] inline Lanes<Width> Blend(Lanes<Width> row, Lanes<Width> other,
+                                                 Lanes<Width> mask) {
+    if constexpr (Width == 32) {
+        typedef signed char Signed __attribute__((vector_size(Width)));
+        return (Signed)mask < 0 ? other : row;
+    } else {
+        return (row & ~mask) | (other & mask);
+    }
+}
+
 // Tables > 0: as many tables as that, known when compiled, so that their pointers and masks
 // stay in registers; 0: job.tableCount of them.
 template <std::size_t Width, typename Index, std::size_t Tables>
@@ -175,7 +189,7 @@ void GatherSquares(const LaneGather<Index>& job) {
             V row = Load<Width>(cut + std::size_t{tables[0][i + r]} * Width);
             for (std::size_t t = 1; t < tableCount; ++t) {
                 const V other = Load<Width>(cut + std::size_t{tables[t][i + r]} * Width);
-                row = (row & ~masks[t]) | (other & masks[t]);
+                row = Blend<Width>(row, other, masks[t]);
             }
             square[r] = row;
         }
@@ -262,8 +276,8 @@ template <std::size_t Width, typename Index> void ScatterLanes(const LaneScatter
         const Index* const table = job.tables[t];
         for (std::size_t i = 0; i < job.length; ++i) {
             std::uint8_t* const target = job.out + std::size_t{table[i]} * Width;
-            Store<Width>(target, (Load<Width>(target) & ~mask) |
-                                     (Load<Width>(job.rows + i * Width) & mask));
+            Store<Width>(
+                target, Blend<Width>(Load<Width>(target), Load<Width>(job.rows + i * Width), mask));
         }
     }
 }
