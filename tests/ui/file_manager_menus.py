@@ -50,6 +50,13 @@ def walk(node, depth=0):
             yield from walk(child, depth + 1)
 
 
+def name_of(node):
+    try:
+        return node.name
+    except Exception:  # a node may go while it is read
+        return ""
+
+
 def key(*names):
     subprocess.run(["xdotool", "key", "--delay", "120"] + list(names), check=True)
 
@@ -80,13 +87,20 @@ def shown_menu_items(application):
 
 
 def texts_of(window):
-    return " ".join(n.name for n in walk(window) if n.getRole() == pyatspi.ROLE_LABEL)
+    labels = []
+    for node in walk(window):
+        try:
+            if node.getRole() == pyatspi.ROLE_LABEL:
+                labels.append(node.name)
+        except Exception:  # a node may go while it is read
+            pass
+    return " ".join(labels)
 
 
 class Manager:
     """A file manager on `folder`, all its files selected and their context menu open."""
 
-    def __init__(self, program, folder):
+    def __init__(self, program, folder, listed):
         self.process = subprocess.Popen([program, "--no-desktop", folder],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.application = wait_for(lambda: applications(pid=self.process.pid), 30)
@@ -98,23 +112,31 @@ class Manager:
             check(False, "%s started on the accessibility bus" % program)
             return
         subprocess.run(["xdotool", "windowactivate", "--sync", windows[-1]], check=True)
-        time.sleep(1.5)  # the folder's files are listed
+        # Once the view shows the file named `listed`, all the folder's files are there.
+        check(wait_for(lambda: any(name_of(n).startswith(listed)
+                                           for n in walk(self.application)),
+                       30), "%s lists %s" % (program, listed))
+        time.sleep(0.5)
         key("ctrl+a")
         time.sleep(0.5)
         key("shift+F10")
-        wait_for(lambda: shown_menu_items(self.application), 10)
-        time.sleep(0.5)
+        # The menu bar's items show all the time; the context menu ends in the file's
+        # properties.
+        check(wait_for(lambda: any(name_of(n) == "Properties"
+                                   for n in shown_menu_items(self.application)), 15),
+              "%s opens the context menu" % program)
 
     def items(self):
         """The names in the open menu, Caja's submenu of actions opened."""
         if self.application is None:
             return []
         shown = shown_menu_items(self.application)
-        submenu = [n for n in shown if n.name == "Caja-Actions actions"]
+        submenu = [n for n in shown if name_of(n) == "Caja-Actions actions"]
         if submenu:
             submenu[0].queryAction().doAction(0)
-            time.sleep(1)
-            shown = shown_menu_items(self.application)
+            shown = wait_for(lambda: [n for n in shown_menu_items(self.application)
+                                      if name_of(n) in (ENCODE, DECODE)] and
+                             shown_menu_items(self.application), 10) or shown
         return shown
 
     def end(self):
@@ -125,7 +147,7 @@ class Manager:
 def started_window(items, name):
     """Activates the entry `name` of `items` and returns the window it started and its first
     dialog."""
-    entry = [n for n in items if n.name == name]
+    entry = [n for n in items if name_of(n) == name]
     check(entry, "the entry %s is there" % name)
     if not entry:
         return None, None
@@ -137,9 +159,12 @@ def started_window(items, name):
     window = found[0]
 
     def dialog():
-        return [w for w in window if w is not None and w.getRole() in (
-            pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and w.getState().contains(
-            pyatspi.STATE_SHOWING)]
+        try:
+            return [w for w in window if w is not None and w.getRole() in (
+                pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and w.getState().contains(
+                pyatspi.STATE_SHOWING)]
+        except Exception:  # a window may go while it is read
+            return []
     shown = wait_for(dialog, 15)
     check(shown, "the window opens with a dialog")
     return window, shown[0] if shown else None
@@ -158,30 +183,32 @@ def try_manager(program, scratch):
             with open(os.path.join(folder.encode(), name), "wb") as file:
                 file.write(b"kalvero 2000 codiert briefe.\n")
 
-    manager = Manager(program, two)
-    names = [n.name for n in manager.items()]
+    manager = Manager(program, two, "b.txt")
+    names = [name_of(n) for n in manager.items()]
     check(ENCODE not in names and DECODE not in names,
           "%s offers no run for two files: %s" % (program, names))
     manager.end()
 
-    manager = Manager(program, one)
+    manager = Manager(program, one, "brief.txt")
     items = manager.items()
-    names = [n.name for n in items]
+    names = [name_of(n) for n in items]
     check(ENCODE in names and DECODE in names,
           "%s offers both runs for one file: %s" % (program, names))
     window, dialog = started_window(items, ENCODE)
     if dialog is not None:
-        check(dialog.name == "Kalvero 2000" and "Passwort, mit dem" in texts_of(dialog)
+        check(name_of(dialog) == "Kalvero 2000" and "Passwort, mit dem" in texts_of(dialog)
               and "brief.txt" in texts_of(dialog),
-              "%s: the password is asked first: %s %s" % (program, dialog.name, texts_of(dialog)))
+              "%s: the password is asked first: %s %s"
+              % (program, name_of(dialog), texts_of(dialog)))
     check(listing(one) == [b"brief.txt"], "%s: nothing is written before a password is typed: %s"
           % (program, listing(one)))
     if window is not None:
+        # The window the action started for this test.
         os.kill(window.get_process_id(), 15)
         wait_for(lambda: not applications(name="kalvero"))
     manager.end()
 
-    manager = Manager(program, unkept)
+    manager = Manager(program, unkept, "brief")
     window, dialog = started_window(manager.items(), ENCODE)
     if dialog is not None:
         said = texts_of(dialog)
