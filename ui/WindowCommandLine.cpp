@@ -80,6 +80,15 @@ QString UnkeptArgument(int count, const char* const* arguments) {
                                   "solche Namen.")
                 .arg(QString::fromStdString(Quoted(bytes.toStdString())));
         }
+        // Some file managers hand on such a name already spelt with U+FFFD: its bytes are lost,
+        // and a file of that spelling would be another one.
+        if (bytes.contains("\xef\xbf\xbd")) {
+            return QStringLiteral("Der Name %1 enthält das Ersatzzeichen „�“, "
+                                  "mit dem eine Dateiverwaltung einen Namen schreibt, der kein "
+                                  "UTF-8 ist: das Fenster öffnet keine Datei an seiner Stelle. "
+                                  "kalvero-cli nimmt solche Namen.")
+                .arg(QString::fromStdString(Quoted(bytes.toStdString())));
+        }
     }
     return {};
 }

@@ -1865,6 +1865,9 @@ class Form1Test : public QObject {
         QTest::newRow("an overlong slash") << QByteArray("a\xc0\xaf") << "„a\\xc0\\xaf“";
         QTest::newRow("the replacement's own bytes, then a bad one")
             << QByteArray("\xef\xbf\xbd\xff") << "„\xef\xbf\xbd\\xff“";
+        // As a file manager hands on a Latin-1 name it has already spelt in UTF-8.
+        QTest::newRow("spelt with the replacement")
+            << QByteArray("brief\xef\xbf\xbd.txt") << "„brief\xef\xbf\xbd.txt“ enthält";
     }
     void unkeptNamesAreRefused() {
         QFETCH(QByteArray, argument);
