@@ -4,6 +4,9 @@
 #include "BlockCoding.h"
 #include "ByteEntropy.h"
 #include "DefaultPassword.h"
+#ifdef KALVERO_FILE_TYPES
+#include "DenseTypes.h"
+#endif
 #include "FileDescriptor.h"
 #include "PasswordTables.h"
 #include "SecretMemory.h"
@@ -83,6 +86,15 @@ std::string RandomBytesJudge::KnownType(std::span<const std::uint8_t> bytes) con
     return types_->cookie.Type(bytes);
 }
 
+bool RandomBytesJudge::KnownDense(std::span<const std::uint8_t> start) const {
+#ifdef KALVERO_FILE_TYPES
+    return DenseOfType(KnownType(start), start);
+#else
+    (void)start;
+    return false;
+#endif
+}
+
 bool RandomBytesJudge::LooksLikeRandomBytes(std::span<const std::uint8_t> start) const {
     if (start.size() < ShortestJudged) {
         return false;
@@ -91,19 +103,13 @@ bool RandomBytesJudge::LooksLikeRandomBytes(std::span<const std::uint8_t> start)
         return false;
     }
     // Compressed and encrypted formats are as dense, but they carry a type the library knows.
-    const std::string type = KnownType(start);
-    // The library guesses an old DOS program from a few opening bytes that one random start in
-    // sixty has; a program of today starts with "MZ".
-    const bool guessedProgram = type == "application/x-dosexec" &&
-                                !(start.size() >= 2 && start[0] == 'M' && start[1] == 'Z');
-    return type.empty() || type == "application/octet-stream" || guessedProgram;
+    return !KnownDense(start);
 }
 
 namespace {
 
-// Up to a block of `descriptor`, from its start with `keepOffset`, else from where it stands
-// (pread: the offset of the descriptor stays); (pread: the offset of the descriptor stays); nullopt
-// on a read error.
+// Up to a block of `descriptor`, from its start with `keepOffset` (pread: the offset of the
+// descriptor stays), else from where it stands; nullopt on a read error.
 std::optional<ByteString> FirstBlock(int descriptor, bool keepOffset) {
     ByteString start(BlockSize);
     std::size_t filled = 0;

@@ -20,8 +20,9 @@ inline constexpr std::size_t ShortestJudged = 32;
 inline constexpr const char* RandomBytesQuestion =
     "Das Ergebnis sieht nach Zufallsbytes aus – war das Passwort richtig?";
 
-// True when `start` has the entropy of random bytes and the file-type library knows no type for
-// it. Starts shorter than ShortestJudged are never judged random.
+// True when `start` has the entropy of random bytes and is of no type whose files are that
+// dense (compressed, encrypted, media) as far as the file-type library tells. Starts shorter
+// than ShortestJudged are never judged random.
 bool LooksLikeRandomBytes(std::span<const std::uint8_t> start);
 // The same for the first block of the file at `path`; false when it cannot be read or is no
 // regular file (a device, a FIFO, standard output).
@@ -58,6 +59,8 @@ class RandomBytesJudge {
   private:
     // The MIME type the file-type library gives `bytes`; empty when it cannot say.
     std::string KnownType(std::span<const std::uint8_t> bytes) const;
+    // Whether `start` is of a dense type the library knows.
+    bool KnownDense(std::span<const std::uint8_t> start) const;
 
     struct FileTypes;
     mutable std::unique_ptr<FileTypes> types_;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -49,6 +50,54 @@ Bytes Signed(const std::string& signature, std::size_t length) {
     const Bytes rest = RandomBytes(length - signature.size());
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     return bytes;
+}
+
+Bytes Of(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Frames of a stream, each `header` followed by dense bytes up to `length` in all, as audio
+// streams and a zlib stream of stored blocks are laid out.
+Bytes Frames(const std::function<Bytes(std::size_t)>& header, std::size_t length, std::size_t total,
+             const Bytes& before = {}) {
+    Bytes bytes = before;
+    unsigned seed = 1;
+    while (bytes.size() < total) {
+        Bytes frame = header(length);
+        const Bytes rest = RandomBytes(length - frame.size(), ++seed);
+        frame.insert(frame.end(), rest.begin(), rest.end());
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    bytes.resize(total);
+    return bytes;
+}
+
+// MPEG-1 layer III at 128 kbit/s and 44.1 kHz: 417 bytes a frame.
+Bytes MpegHeader(std::size_t) {
+    return {0xff, 0xfb, 0x90, 0x44};
+}
+
+Bytes AdtsHeader(std::size_t length) {
+    return {0xff,
+            0xf1,
+            0x50,
+            static_cast<std::uint8_t>(0x80 | (length >> 11)),
+            static_cast<std::uint8_t>(length >> 3),
+            static_cast<std::uint8_t>(((length & 7) << 5) | 0x1f),
+            0xfc};
+}
+
+Bytes LoasHeader(std::size_t length) {
+    const std::size_t payload = length - 3;
+    return {0x56, static_cast<std::uint8_t>(0xe0 | (payload >> 8)),
+            static_cast<std::uint8_t>(payload)};
+}
+
+// A stored block of a deflate stream (not the last), as zlib writes incompressible data.
+Bytes StoredBlock(std::size_t length) {
+    const std::size_t data = length - 5;
+    return {0x00, static_cast<std::uint8_t>(data), static_cast<std::uint8_t>(data >> 8),
+            static_cast<std::uint8_t>(~data), static_cast<std::uint8_t>(~data >> 8)};
 }
 
 std::string TemporaryPath(const char* name) {
@@ -108,6 +157,32 @@ TEST(LooksLikeRandomBytes, JudgesTypicalStarts) {
                             35),
                 10111),
          false},
+    };
+    for (const Start& start : starts) {
+        EXPECT_EQ(LooksLikeRandomBytes(start.bytes), start.random) << start.name;
+    }
+}
+
+// The file-type library names a type for about two random blocks in a thousand from two to four
+// opening bytes; at the entropy of random bytes only a compressed, encrypted or media type with
+// its weak signature borne out counts.
+TEST(LooksLikeRandomBytes, CountsOnlyDenseTypesBorneOutByTheirData) {
+    const std::vector<Start> starts = {
+        {"a text format's opening (HP-GL)", Signed("\x4e\x50", 10111), true},
+        {"an armoured key's opening", Signed("\x85\x02", 10111), true},
+        {"a disk image's boot mark", Signed("\xaa\x5a", 10111), true},
+        {"a MIDI system message", Signed("\xf0\x6e\xf7", 10111), true},
+        {"a zlib header before random bytes", Signed("\x78\x9c", 10111), true},
+        {"gzip's two bytes without deflate", Signed(std::string("\x1f\x8b\x00", 3), 10111), true},
+        {"one audio frame header", Signed("\xff\xfb\x90\x44", 10111), true},
+        {"one LOAS sync", Signed("\x56\xe1", 10111), true},
+        {"one ADTS sync", Signed("\xff\xf1", 10111), true},
+        {"zlib of incompressible data", Frames(StoredBlock, 4000, 10111, {0x78, 0x01}), false},
+        {"MPEG audio frames", Frames(MpegHeader, 417, 10111), false},
+        {"MPEG audio after a tag",
+         Frames(MpegHeader, 417, 10111, Of(std::string_view("ID3\x04\0\0\0\0\0\0", 10))), false},
+        {"ADTS frames", Frames(AdtsHeader, 300, 10111), false},
+        {"LOAS frames", Frames(LoasHeader, 300, 10111), false},
     };
     for (const Start& start : starts) {
         EXPECT_EQ(LooksLikeRandomBytes(start.bytes), start.random) << start.name;
