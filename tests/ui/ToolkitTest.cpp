@@ -7,6 +7,7 @@
 #include "ScriptedPrompts.h"
 #include "Throttle.h"
 #include "WidgetPrompts.h"
+#include "WindowBoxes.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -447,6 +448,26 @@ class ToolkitTest : public QObject {
         const auto error = MakeErrorBox("Kalvero 2000", "fehler", nullptr);
         QCOMPARE(error->icon(), QMessageBox::Critical);
         QCOMPARE(error->standardButtons(), QMessageBox::Ok);
+    }
+
+    // Every box and question is wide enough for its title beside the buttons of a window
+    // manager's title bar, however short its text. The frame's allowance beside the title's
+    // letters is 8 lines of the title's font: openbox here took 109 pixels with a line of 14
+    // (the window's icon, three buttons and the gaps between them, each about a title bar,
+    // or 1.5 lines, wide), and a title bar's font is mostly bold and as large as the window's.
+    void boxesAreWideEnoughForTheirTitles_data() { AddWindowBoxRows(); }
+    void boxesAreWideEnoughForTheirTitles() {
+        QFETCH(int, box);
+        const std::unique_ptr<QDialog> dialog = WindowBoxes()[box].make();
+        QFont titleFont = dialog->font();
+        titleFont.setBold(true);
+        const QFontMetrics metrics(titleFont);
+        const int needed = metrics.horizontalAdvance(dialog->windowTitle()) + 8 * metrics.height();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QVERIFY2(dialog->width() >= needed,
+                 qPrintable(QStringLiteral("%1 wide, %2 needed").arg(dialog->width()).arg(needed)));
+        dialog->hide();
     }
 
     // The password asked again: masked, German buttons, Return accepts and Escape cancels.

@@ -7,12 +7,15 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSpacerItem>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -58,10 +61,51 @@ void ShowTextsPlain(QMessageBox& box) {
     }
 }
 
+// The width a dialog needs for `title` beside the buttons of its frame's title bar, whose font
+// is often larger than the dialog's and bold: without it the window manager cuts the title short.
+int TitleRoom(const QWidget& dialog, const QString& title) {
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    const QFontMetrics metrics(titleFont);
+    const int width = metrics.horizontalAdvance(title) + 8 * metrics.height();
+    return CappedAtScreen(QSize(width, 0), dialog.parentWidget()).width();
+}
+
+// A box sizes itself to its text each time it shows and takes no minimum width; an item of the
+// title's width in its layout keeps it wide enough. Added as it shows, after all its texts: the
+// box may lay itself out anew as one is added.
+class TitledBox final : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (grid != nullptr && grid != roomIn_) {
+            grid->addItem(new QSpacerItem(TitleRoom(*this, windowTitle()), 0, QSizePolicy::Minimum,
+                                          QSizePolicy::Minimum),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+            roomIn_ = grid;
+        }
+        QMessageBox::showEvent(event);
+    }
+
+  private:
+    QPointer<QGridLayout> roomIn_;
+};
+
+std::unique_ptr<QMessageBox> NewBox(QMessageBox::Icon icon, const QString& title,
+                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                    QWidget* parent) {
+    auto box = std::make_unique<TitledBox>(icon, title, text, buttons, parent);
+    ShowTextsPlain(*box);
+    return box;
+}
+
 std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, const QString& title,
                                      const QString& text, QWidget* parent) {
-    auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok, parent);
-    ShowTextsPlain(*box);
+    auto box = NewBox(icon, title, text, QMessageBox::Ok, parent);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
     return box;
@@ -175,8 +219,7 @@ QStringList ChosenFiles(const QFileDialog& dialog) {
 std::unique_ptr<QMessageBox> MakeChoiceBox(const QString& title, const QString& text,
                                            const QString& details, const QStringList& choices,
                                            int preset, QWidget* parent) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text,
-                                             QMessageBox::NoButton, parent);
+    auto box = NewBox(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     box->setInformativeText(details);
     ShowTextsPlain(*box);
     for (int index = 0; index < choices.size(); ++index) {
@@ -192,8 +235,8 @@ std::unique_ptr<QMessageBox> MakeChoiceBox(const QString& title, const QString& 
 
 std::unique_ptr<QMessageBox> MakeQuestionBox(const QString& title, const QString& text,
                                              const QString& details, QWidget* parent) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, title, text,
-                                             QMessageBox::Yes | QMessageBox::No, parent);
+    auto box =
+        NewBox(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box->setInformativeText(details);
     ShowTextsPlain(*box);
     box->setDefaultButton(QMessageBox::Yes);
@@ -238,17 +281,10 @@ std::unique_ptr<QDialog> MakePasswordDialog(const QString& title, const QString&
     layout->addWidget(caption);
     layout->addWidget(field);
     layout->addWidget(buttons);
-    // Wide enough for a long password to stay in view as it is typed, and for the title beside
-    // the frame's buttons, in a title bar whose font is often larger and bold.
-    QFont titleFont = dialog->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
-    const int titleWidth =
-        QFontMetrics(titleFont).horizontalAdvance(title) + 8 * QFontMetrics(titleFont).height();
-    dialog->setMinimumWidth(
-        CappedAtScreen(QSize(std::max(field->fontMetrics().averageCharWidth() * 40, titleWidth), 0),
-                       parent)
-            .width());
+    // Wide enough for a long password to stay in view as it is typed, and for its title.
+    dialog->setMinimumWidth(std::max(
+        CappedAtScreen(QSize(field->fontMetrics().averageCharWidth() * 40, 0), parent).width(),
+        TitleRoom(*dialog, title)));
     field->setFocus();
     return dialog;
 }
