@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace kalvero {
@@ -31,17 +32,26 @@ int OwnCopy(int descriptor, const std::string& name) {
 
 // rekey under a mistyped old password would decode each block to random bytes and replace the
 // file with those coded anew: its text would be gone. Judged on the first block in memory,
-// before the output exists. An input not opened yet is no regular file and cannot be read
-// twice.
-bool LooksLikeAWrongOldPassword(const FileRun& run, std::span<const std::uint8_t> password) {
+// before the output exists; what is said when the file is left alone. An input not opened yet
+// is no regular file and cannot be read twice.
+std::optional<std::string> OldPasswordRefusal(const FileRun& run,
+                                              std::span<const std::uint8_t> password) {
     if (run.newPassword == nullptr || !run.refuseRandomStart || !run.inputFile.IsOpen()) {
-        return false;
+        return std::nullopt;
     }
     const std::optional<ByteString> start = CodedStart(run.inputFile.Get());
     if (!start) {
         throw FileError(FileOperation::Read, run.input, errno);
     }
-    return DecodedStartLooksLikeRandomBytes(*start, password);
+    if (!start->empty() && start->size() < ShortestJudged) {
+        return Quoted(run.input) + " ist zu kurz, um das alte Passwort daran zu prüfen; die "
+                                   "Datei bleibt unverändert.";
+    }
+    if (DecodedStartLooksLikeRandomBytes(*start, password)) {
+        return Quoted(run.input) + " sieht nach dem falschen alten Passwort aus; die Datei "
+                                   "bleibt unverändert.";
+    }
+    return std::nullopt;
 }
 
 void OpenInput(FileRun& run, BlockFileCodec& codec) {
@@ -110,11 +120,9 @@ int CodeFile(FileRun& run, std::span<const std::uint8_t> password, ProgressLine&
              SignalCleanup& cleanup) {
     BlockFileCodec codec;
     try {
-        if (LooksLikeAWrongOldPassword(run, password)) {
+        if (const std::optional<std::string> refusal = OldPasswordRefusal(run, password)) {
             progress.Clear();
-            return Fail(ExitFileError, Quoted(run.input) + " sieht nach dem falschen alten "
-                                                           "Passwort aus; die Datei bleibt "
-                                                           "unverändert.");
+            return Fail(ExitFileError, *refusal);
         }
         OpenInput(run, codec);
         OpenOutput(run, codec, cleanup);

@@ -10,6 +10,7 @@
 #include "FileDescriptor.h"
 #include "PasswordTables.h"
 #include "SecretMemory.h"
+#include "ShortText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,7 +97,7 @@ bool RandomBytesJudge::KnownDense(std::span<const std::uint8_t> start) const {
 }
 
 bool RandomBytesJudge::LooksLikeRandomBytes(std::span<const std::uint8_t> start) const {
-    if (start.size() < ShortestJudged) {
+    if (start.size() < ShortestByEntropy) {
         return false;
     }
     if (ByteEntropy(start) < RandomByteEntropy(start.size()) - EntropyMargin) {
@@ -104,6 +105,16 @@ bool RandomBytesJudge::LooksLikeRandomBytes(std::span<const std::uint8_t> start)
     }
     // Compressed and encrypted formats are as dense, but they carry a type the library knows.
     return !KnownDense(start);
+}
+
+bool RandomBytesJudge::StartLooksLikeRandomBytes(std::span<const std::uint8_t> start) const {
+    if (start.empty()) {
+        return false; // nothing to lose
+    }
+    if (start.size() >= ShortestByEntropy) {
+        return LooksLikeRandomBytes(start);
+    }
+    return start.size() < ShortestJudged || (!ReadsAsText(start) && !KnownDense(start));
 }
 
 namespace {
@@ -193,7 +204,7 @@ bool RandomBytesJudge::DecodedStartLooksLikeRandomBytes(
         password.empty() ? std::span<const std::uint8_t>(fallback) : password,
         std::span<const std::size_t>{}));
     coder.Decode(1, block, decoded);
-    return LooksLikeRandomBytes(decoded);
+    return StartLooksLikeRandomBytes(decoded);
 }
 
 } // namespace kalvero

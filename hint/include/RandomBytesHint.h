@@ -14,15 +14,19 @@
 
 namespace kalvero {
 
-// Starts shorter than this are too short to tell from random bytes.
-inline constexpr std::size_t ShortestJudged = 32;
+// Below this length the entropy of a start says nothing.
+inline constexpr std::size_t ShortestByEntropy = 32;
+// Starts shorter than this (one to three bytes) cannot be told from random bytes at all: a
+// quarter of all single bytes are a letter or a digit.
+inline constexpr std::size_t ShortestJudged = 4;
 
 inline constexpr const char* RandomBytesQuestion =
     "Das Ergebnis sieht nach Zufallsbytes aus – war das Passwort richtig?";
 
 // True when `start` has the entropy of random bytes and is of no type whose files are that
 // dense (compressed, encrypted, media) as far as the file-type library tells. Starts shorter
-// than ShortestJudged are never judged random.
+// than ShortestByEntropy are never judged random: this is the question after a decode, where
+// nothing is lost.
 bool LooksLikeRandomBytes(std::span<const std::uint8_t> start);
 // The same for the first block of the file at `path`; false when it cannot be read or is no
 // regular file (a device, a FIFO, standard output).
@@ -39,7 +43,10 @@ bool DecodedOutputLooksLikeRandomBytes(Direction direction, bool writtenDirectly
 std::optional<ByteString> CodedStart(int descriptor);
 // Whether `codedStart`, a coded file's first block, decoded under `password` in memory (an
 // empty one replaced by the default password) looks like random bytes: the sign of a wrong
-// password, or of a file that was random bytes before it was coded. Nothing is written.
+// password, or of a file that was random bytes before it was coded. Nothing is written. A
+// decoded start shorter than ShortestByEntropy looks right only as text (ReadsAsText) or as a
+// dense type the library knows, and one shorter than ShortestJudged never does; an empty one
+// has nothing to lose and looks right.
 bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
                                       std::span<const std::uint8_t> password);
 
@@ -53,6 +60,8 @@ class RandomBytesJudge {
     RandomBytesJudge& operator=(const RandomBytesJudge&) = delete;
 
     bool LooksLikeRandomBytes(std::span<const std::uint8_t> start) const;
+    // A decoded start as DecodedStartLooksLikeRandomBytes judges it.
+    bool StartLooksLikeRandomBytes(std::span<const std::uint8_t> start) const;
     bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
                                           std::span<const std::uint8_t> password) const;
 

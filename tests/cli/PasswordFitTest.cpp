@@ -115,6 +115,65 @@ TEST_F(PasswordFitTest, RekeyLeavesAFileTheOldPasswordDoesNotFit) {
     }
 }
 
+// A file too short for its entropy to tell is judged by its text: under a mistyped old password
+// it is left alone as a long one is, and one of one to three bytes cannot be told at all. An
+// empty file has nothing to lose.
+TEST_F(PasswordFitTest, RekeyJudgesAShortFileByItsText) {
+    const std::string wrong = PasswordFile("wrong", "geheIm\n");
+    const std::string fresh = PasswordFile("fresh", "neu\n");
+    const std::string tooShort = "“ ist zu kurz, um das alte Passwort daran zu prüfen; die Datei "
+                                 "bleibt unverändert.\n";
+    struct Case {
+        const char* name;
+        std::string plain;
+        bool rightPassword;
+        bool evenIfRandom;
+        std::string refusal; // after the file's name; empty where it is rekeyed
+    };
+    const std::string wrongPassword =
+        "“ sieht nach dem falschen alten Passwort aus; die Datei bleibt unverändert.\n";
+    const std::vector<Case> cases = {
+        {"a PIN", "4711\n", true, false, ""},
+        {"a PIN, mistyped", "4711\n", false, false, wrongPassword},
+        {"a note", "Milch und Brot kaufen\n", true, false, ""},
+        {"a note, mistyped", "Milch und Brot kaufen\n", false, false, wrongPassword},
+        {"31 bytes, mistyped", "Lieber Hans, bis morgen um 8!\r\n", false, false, wrongPassword},
+        {"short bytes that are no text", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8), true,
+         false, wrongPassword},
+        {"short bytes that are no text, forced", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8),
+         true, true, ""},
+        {"a mistyped PIN, forced", "4711\n", false, true, ""},
+        {"three bytes", "ja\n", true, false, tooShort},
+        {"three bytes, forced", "ja\n", true, true, ""},
+        {"empty", "", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Coded("short", ToByteString(c.plain));
+        const ByteString coded = ReadBytes(path);
+        std::vector<std::string> arguments = {"rekey", "--password-file",
+                                              c.rightPassword ? passwordPath : wrong,
+                                              "--new-password-file", fresh};
+        if (c.evenIfRandom) {
+            arguments.push_back("--even-if-random");
+        }
+        arguments.push_back(path);
+        const auto result = RunCli(arguments);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(result.exitCode, 1) << c.name;
+            EXPECT_NE(result.err.find("„" + path + c.refusal), std::string::npos)
+                << c.name << ": " << result.err;
+            EXPECT_EQ(ReadBytes(path), coded) << c.name;
+        } else {
+            EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+            const auto back = RunCli({"decode", "--password-file", fresh, path, "-"});
+            // Under a mistyped old password what is rekeyed is the noise it decoded to.
+            EXPECT_EQ(back.out == ToByteString(c.plain), c.rightPassword || c.plain.empty())
+                << c.name;
+        }
+        std::filesystem::remove(path);
+    }
+}
+
 TEST_F(PasswordFitTest, EvenIfRandomIsForRekeyAlone) {
     const std::string letter = Coded("letter", Letter(100));
     const auto result =
@@ -125,12 +184,14 @@ TEST_F(PasswordFitTest, EvenIfRandomIsForRekeyAlone) {
 }
 
 // check reads and writes nothing but its verdicts: a file of a known type or text looks right,
-// random bytes look like a wrong password, and a start too short is judged by none.
+// random bytes look like a wrong password, a short file is judged by its text, and a start of
+// three bytes by no password.
 TEST_F(PasswordFitTest, CheckSaysWhetherThePasswordFitsEachFile) {
     const std::string letter = Coded("letter", Letter(B + 1));
     const std::string picture = Coded("picture", Png(300));
     const std::string noise = Coded("noise", PatternBytes(B, 4));
-    const std::string tiny = Coded("tiny", Letter(20));
+    const std::string note = Coded("note", Letter(20));
+    const std::string tiny = Coded("tiny", Letter(3));
     const std::string wrong = PasswordFile("wrong", "geheIm\n");
     const std::string looksRight = "sieht nach einer echten Datei aus.\n";
     const std::string looksRandom = "sieht nach Zufallsbytes aus – ein falsches Passwort oder "
@@ -154,11 +215,13 @@ TEST_F(PasswordFitTest, CheckSaysWhetherThePasswordFitsEachFile) {
          {noise, letter},
          1,
          "„" + noise + "“: " + looksRandom + "„" + letter + "“: " + looksRight},
+        {"a short text", passwordPath, {note}, 0, "„" + note + "“: " + looksRight},
+        {"a short text, a wrong password", wrong, {note}, 1, "„" + note + "“: " + looksRandom},
         {"too short to tell",
          passwordPath,
          {tiny},
          1,
-         "„" + tiny + "“: zu kurz für ein Urteil (unter 32 Bytes).\n"},
+         "„" + tiny + "“: zu kurz für ein Urteil (unter 4 Bytes).\n"},
     };
     const std::vector<std::string> entries = folder.Entries();
     for (const Case& c : cases) {

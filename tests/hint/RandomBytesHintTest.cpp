@@ -6,6 +6,7 @@
 #include "BlockCoding.h"
 #include "ByteEntropy.h"
 #include "DefaultPassword.h"
+#include "ShortText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -189,6 +190,59 @@ TEST(LooksLikeRandomBytes, CountsOnlyDenseTypesBorneOutByTheirData) {
     }
 }
 
+// A decoded start too short for its entropy fits only as text or a dense type: random bytes of
+// a few bytes pass as text rarely, and one of one to three bytes cannot be told at all.
+TEST(StartLooksLikeRandomBytes, JudgesShortStartsByTheirText) {
+    const std::vector<Start> starts = {
+        {"nothing at all", {}, false},
+        {"one letter", Of("a"), true},
+        {"three letters", Of("ja\n"), true},
+        {"a PIN", Of("4711"), false},
+        {"a word", Of("geheim"), false},
+        {"a note", Of("Milch kaufen\n"), false},
+        {"umlauts", Of("Grüße\r\n"), false},
+        {"a date and a number", Of("12.03.2026 +49-30"), false},
+        {"a line of a password list", Of("mail: xQ7#bT9!\r\n"), false},
+        {"printable but not words, 8 bytes", Of("xQ7#bT9!"), true},
+        {"Windows-1252 umlauts",
+         Of("Gr\xfc\xdf"
+            "e\n"),
+         true},
+        {"invalid UTF-8", Of("Hallo \xff\xfe Welt, wie geht's?"), true},
+        {"control characters", Of(std::string_view("Hallo\0Welt\x01", 12)), true},
+        {"a lone carriage return", Of("Hallo\rWelt"), true},
+        {"random, 4 bytes", RandomBytes(4), true},
+        {"random, 8 bytes", RandomBytes(8), true},
+        {"random, 16 bytes", RandomBytes(16), true},
+        {"random, 31 bytes", RandomBytes(31), true},
+        {"an empty gzip file",
+         Of(std::string_view("\x1f\x8b\x08\0\0\0\0\0\0\x03\x03\0\0\0\0\0\0\0\0\0", 20)), false},
+        {"a zlib header, too short to bear out", Signed("\x78\x9c", 12), true},
+        {"random, 32 bytes", RandomBytes(32), true},
+        {"text, 32 bytes", Text(32), false},
+    };
+    const RandomBytesJudge judge;
+    for (const Start& start : starts) {
+        EXPECT_EQ(judge.StartLooksLikeRandomBytes(start.bytes), start.random) << start.name;
+    }
+}
+
+// What a typo costs a short file: the share of random starts that read as text shrinks by
+// about a factor of five a byte, from one in 500 at 4 bytes.
+TEST(ReadsAsText, LetsFewRandomShortStartsPass) {
+    const struct {
+        std::size_t length;
+        int most; // of 100000
+    } cases[] = {{4, 300}, {5, 60}, {6, 12}, {8, 2}, {12, 2}, {15, 2}, {16, 5}, {24, 1}};
+    for (const auto& c : cases) {
+        int passed = 0;
+        for (unsigned seed = 0; seed < 100000; ++seed) {
+            passed += ReadsAsText(RandomBytes(c.length, seed)) ? 1 : 0;
+        }
+        EXPECT_LE(passed, c.most) << c.length << " bytes";
+    }
+}
+
 TEST(FileLooksLikeRandomBytes, ReadsTheFirstBlockOfARegularFileOnly) {
     const std::string random = TemporaryPath("random");
     const std::string text = TemporaryPath("text");
@@ -272,7 +326,9 @@ TEST(DecodedStartLooksLikeRandomBytes, TellsAWrongPasswordByTheDecodedStart) {
         {"text, one letter off", Coded(Text(10111), "geheim"), "geheIm", true},
         {"text, a password one letter longer", Coded(Text(10111), "geheim"), "geheimx", true},
         {"short text, a wrong password", Coded(Text(200), "geheim"), "falsch", true},
-        {"too short to judge", Coded(Text(20), "geheim"), "falsch", false},
+        {"short text, the right password", Coded(Text(20), "geheim"), "geheim", false},
+        {"short text, one letter off", Coded(Text(20), "geheim"), "geheIm", true},
+        {"three letters, the right password", Coded(Text(3), "geheim"), "geheim", true},
         {"random bytes before coding", Coded(RandomBytes(10111), "geheim"), "geheim", true},
         {"an empty password is the default one",
          Coded(Text(10111), std::string(defaultPassword.begin(), defaultPassword.end())), "",
