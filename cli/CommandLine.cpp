@@ -376,9 +376,9 @@ DATEI durch ihre codierte Fassung ersetzt; ein Fehler bei einer Datei hält die
 rekey: Passwort wechseln. Jede DATEI wird unter dem alten Passwort entschlüsselt
 und sofort unter dem neuen verschlüsselt, Block für Block im Speicher, und wie mit
 --in-place ersetzt; der Klartext kommt nie auf den Datenträger. Sieht der Anfang
-einer DATEI entschlüsselt nach Zufallsbytes aus, war das alte Passwort wohl
-falsch: sie bleibt dann unverändert und zählt als gescheitert (außer mit
---even-if-random).
+einer DATEI entschlüsselt nach Zufallsbytes aus (eine Datei unter 32 Bytes: nicht
+nach Text), war das alte Passwort wohl falsch: sie bleibt dann unverändert und
+zählt als gescheitert (außer mit --even-if-random); ebenso eine von 1 bis 3 Bytes.
 check: prüfen, ob ein Passwort passt. Der Anfang jeder DATEI wird im Speicher
 entschlüsselt, nichts wird geschrieben; auf der Standardausgabe steht je DATEI, ob
 das Ergebnis nach einer echten Datei (ein bekannter Dateityp oder Text) oder nach
