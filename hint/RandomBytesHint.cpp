@@ -8,7 +8,6 @@
 #include "DenseTypes.h"
 #endif
 #include "FileDescriptor.h"
-#include "PasswordTables.h"
 #include "SecretMemory.h"
 #include "ShortText.h"
 
@@ -199,11 +198,14 @@ bool RandomBytesJudge::DecodedStartLooksLikeRandomBytes(
     const WipedAtExit wiped(decoded);
     ByteString fallback = password.empty() ? DefaultPassword() : ByteString();
     const WipedAtExit wipedFallback(fallback);
-    // The tables hold their copy of the password in locked pages.
-    BlockCoder coder(std::make_shared<const PasswordTables>(
-        password.empty() ? std::span<const std::uint8_t>(fallback) : password,
-        std::span<const std::size_t>{}));
-    coder.Decode(1, block, decoded);
+    // The coder holds its copy of the password in locked pages.
+    const auto used = password.empty() ? std::span<const std::uint8_t>(fallback) : password;
+    if (coder_) {
+        coder_->ChangePassword(used);
+    } else {
+        coder_ = std::make_unique<BlockCoder>(ByteString(used.begin(), used.end()));
+    }
+    coder_->Decode(1, block, decoded);
     return StartLooksLikeRandomBytes(decoded);
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
@@ -63,6 +64,10 @@ class BlockCoder::Lanes {
     Lanes(std::shared_ptr<const PasswordTables> tables,
           std::shared_ptr<const PasswordTables> newTables);
 
+    // The coder's own set-up, which ChangePassword may replace.
+    void Own(std::shared_ptr<PasswordTables> tables) { own_ = std::move(tables); }
+    void ChangePassword(std::span<const std::uint8_t> password);
+
     enum class Mode { Encode, Decode, Recode };
     void CodeRun(Mode mode, std::uint64_t firstNumber, std::span<const Block> blocks);
 
@@ -86,6 +91,9 @@ class BlockCoder::Lanes {
     // Takes the most scratch that lanes of `length` bytes ask for, whatever their block numbers
     // and password, so that the buffers do not grow from one set of lanes to the next.
     void ReserveScratch(std::size_t length);
+
+    // Overwrites what the scratch holds, its storage kept.
+    void WipeScratch() noexcept;
 
     // Blocks of one length and one digit count, at most one per lane.
     void CodeLanes(Mode mode, std::uint64_t firstNumber, std::span<const Block> blocks);
@@ -124,6 +132,7 @@ class BlockCoder::Lanes {
     std::tuple<SwirlTableScratch<std::uint16_t>, SwirlTableScratch<std::uint32_t>> scratch_;
     PasswordLanes old_; // the run's password
     PasswordLanes new_; // the password a change of password codes to; none otherwise
+    std::shared_ptr<PasswordTables> own_; // old_'s set-up when the coder has one of its own
     std::size_t digitCount_ = 0;
     std::vector<char> laneDigits_;            // the digits of lane l at l * digitCount_
     SecretBytes rows_;                        // the grown streams, then the texts as rows of lanes
@@ -212,6 +221,32 @@ void BlockCoder::Lanes::ReserveScratch(std::size_t length) {
     AtLeast(passed_, std::max(piece, length + textPadding));
     AtLeast(columnStore_, columnStore);
     AtLeast(keystreams_, length * width);
+}
+
+void BlockCoder::Lanes::ChangePassword(std::span<const std::uint8_t> password) {
+    if (!own_ || own_ != old_.password) {
+        throw std::logic_error("only a coder with a set-up of its own changes its password");
+    }
+    old_.tables.clear(); // their tables wipe themselves as they go
+    WipeScratch();
+    own_->Replace(password);
+}
+
+void BlockCoder::Lanes::WipeScratch() noexcept {
+    std::apply(
+        [](auto&... scratch) {
+            const auto wipe = [](auto& one) {
+                for (auto& slot : one.slots) {
+                    Wipe(slot);
+                }
+                Wipe(one.columns);
+            };
+            (wipe(scratch), ...);
+        },
+        scratch_);
+    for (SecretBytes* buffer : {&rows_, &gathered_, &columnStore_, &passed_, &keystreams_}) {
+        WipeBytes(buffer->data(), buffer->size());
+    }
 }
 
 template <typename Index>
@@ -478,9 +513,15 @@ BlockCoder::BlockCoder(std::shared_ptr<const PasswordTables> tables,
     lanes_ = std::make_unique<Lanes>(std::move(tables), std::move(newTables));
 }
 
-BlockCoder::BlockCoder(ByteString password)
-    : BlockCoder(std::make_shared<const PasswordTables>(password, std::span<const std::size_t>{})) {
-    Wipe(password); // the tables hold their own copy
+BlockCoder::BlockCoder(ByteString password) {
+    const WipedAtExit wiped(password); // the tables hold their own copy
+    auto tables = std::make_shared<PasswordTables>(password, std::span<const std::size_t>{});
+    lanes_ = std::make_unique<Lanes>(tables, nullptr);
+    lanes_->Own(std::move(tables));
+}
+
+void BlockCoder::ChangePassword(std::span<const std::uint8_t> password) {
+    lanes_->ChangePassword(password);
 }
 
 BlockCoder::~BlockCoder() = default;

@@ -132,6 +132,23 @@ PasswordTables::~PasswordTables() {
     // The password's pages and the tables wipe themselves as they are given back.
 }
 
+void PasswordTables::Replace(std::span<const std::uint8_t> password) {
+    if (password.empty()) {
+        throw std::invalid_argument("the password tables need a password of at least one byte");
+    }
+    for (const ComposedPasswordSwirl& tables : lengths_) {
+        ForEachTable(tables, UnlockFromMemory);
+    }
+    lengths_.clear();
+    Wipe(password_);
+    // Room for a longer password to come, so that most take no new pages.
+    constexpr std::size_t Room = 256;
+    if (password_.capacity() < password.size()) {
+        password_.reserve(std::max(password.size(), Room));
+    }
+    password_.assign(password.begin(), password.end());
+}
+
 const ComposedPasswordSwirl* PasswordTables::Find(std::size_t length) const {
     const auto found = std::find_if(lengths_.begin(), lengths_.end(), [length](const auto& tables) {
         return tables.length == length;

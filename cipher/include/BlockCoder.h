@@ -29,6 +29,10 @@ class BlockCoder {
     // A set-up of its own, for one thread alone. The password must not be empty (the caller
     // applies the default password).
     explicit BlockCoder(ByteString password);
+    // For a coder with a set-up of its own: codes under `password` (not empty) from now on.
+    // What the old password left (its set-up, its tables, the scratch) is wiped, and the memory
+    // kept, so that one thread judging many passwords in turn takes and locks it once.
+    void ChangePassword(std::span<const std::uint8_t> password);
     ~BlockCoder();
     BlockCoder(BlockCoder&&) noexcept;
     BlockCoder& operator=(BlockCoder&&) noexcept;

@@ -29,6 +29,11 @@ class PasswordTables {
 
     std::span<const std::uint8_t> Password() const { return password_; }
 
+    // For a set-up that one coder owns alone: `password` (not empty) in place of the old one,
+    // whose bytes are wiped in the same locked pages, which take the new one when it fits, and
+    // whose tables are wiped and given back. No tables are composed for the new one.
+    void Replace(std::span<const std::uint8_t> password);
+
     // The tables for `length`, or null when they were not asked for; a BlockCoder then composes
     // its own the first time it meets that length.
     const ComposedPasswordSwirl* Find(std::size_t length) const;

@@ -51,7 +51,10 @@ bool DecodedStartLooksLikeRandomBytes(std::span<const std::uint8_t> codedStart,
                                       std::span<const std::uint8_t> password);
 
 // The two judgements for many starts on one thread, the file-type library loaded once for all
-// of them (loading it costs more than a judgement). One per thread.
+// of them (loading it costs more than a judgement), and one coder for all the passwords, its
+// memory taken and locked once; each password's traces are wiped before the next is tried and
+// when the judge goes. One per thread.
+class BlockCoder;
 class RandomBytesJudge {
   public:
     RandomBytesJudge();
@@ -73,6 +76,7 @@ class RandomBytesJudge {
 
     struct FileTypes;
     mutable std::unique_ptr<FileTypes> types_;
+    mutable std::unique_ptr<BlockCoder> coder_;
 };
 
 } // namespace kalvero

@@ -393,6 +393,21 @@ TEST(BlockCoder, ManyLengthsThroughOneCoder) {
     }
 }
 
+// One coder through passwords of many lengths in turn: each codes as if the coder were new,
+// with nothing of the one before in its tables or scratch (a longer one takes new pages).
+TEST(BlockCoder, ChangedPasswordCodesAsAFreshCoder) {
+    std::mt19937 generator(121);
+    const ByteString first = RandomBytes(6, generator);
+    BlockCoder coder(first);
+    ExpectBlockMatches(coder, first, 1, 10111, generator);
+    for (const std::size_t passwordLength : {6, 1, 20, 300, 3, 5000, 14}) {
+        const ByteString password = RandomBytes(passwordLength, generator);
+        coder.ChangePassword(password);
+        ExpectBlockMatches(coder, password, 1, 10111, generator);
+        ExpectBlockMatches(coder, password, 19, 77, generator);
+    }
+}
+
 TEST(BlockCoder, CodesInPlace) {
     std::mt19937 generator(101);
     const ByteString password = RandomBytes(12, generator);
@@ -516,6 +531,10 @@ TEST(BlockCoder, RefusesWhatNoBlockIs) {
     const auto tables =
         std::make_shared<const PasswordTables>(ToByteString("pw"), std::span<const std::size_t>{});
     EXPECT_THROW(BlockCoder(tables, nullptr), std::invalid_argument);
+    // Only a coder's own set-up is its to change; an empty password is none.
+    BlockCoder shared(tables);
+    EXPECT_THROW(shared.ChangePassword(ToByteString("x")), std::logic_error);
+    EXPECT_THROW(coder.ChangePassword(empty), std::invalid_argument);
 }
 
 } // namespace
