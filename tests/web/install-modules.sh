@@ -16,6 +16,31 @@ cp "$source/package.json" "$source/package-lock.json" "$folder/"
 output=$folder/logs/npm-ci.out
 # Every npm command, even one that only reads a setting, writes a log and may check for updates.
 own=(--no-update-notifier --cache "$folder/cache" --logs-dir "$folder/logs")
+
+# The first npm error code in the output FILE.
+error_code() {
+  # npm 9 writes "npm ERR! code X", later versions "npm error code X".
+  sed -nE 's/^npm (ERR!|error) code ([A-Za-z0-9_]+).*/\2/p' "$1" | head -n 1
+}
+
+unreachable() {
+  local registry
+  registry=$(npm config get registry "${own[@]}" 2>/dev/null || echo "the npm registry")
+  echo "npm ci: $registry cannot be reached ($1): the browser tests do not run (npm's report: $2)"
+  exit 3
+}
+
+# npm retries a refused connection or an unknown name for over a minute before it gives up. One
+# ping without retries tells those at once; anything else (no answer yet, a reset, a registry
+# that does not answer pings) is left to npm ci and its retries, so a slow registry still serves.
+probe=$folder/logs/npm-ping.out
+if ! npm ping --fetch-retries=0 "${own[@]}" >"$probe" 2>&1; then
+  code=$(error_code "$probe")
+  case $code in
+    ENOTFOUND | EAI_AGAIN | ECONNREFUSED | ENETUNREACH | EHOSTUNREACH) unreachable "$code" "$probe" ;;
+  esac
+fi
+
 status=0
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$folder" --no-audit --no-fund \
   --ignore-scripts "${own[@]}" >"$output" 2>&1 || status=$?
@@ -24,13 +49,10 @@ if [[ $status -eq 0 ]]; then
   exit 0
 fi
 
-# npm 9 writes "npm ERR! code X", later versions "npm error code X".
-code=$(sed -nE 's/^npm (ERR!|error) code ([A-Za-z0-9_]+).*/\2/p' "$output" | head -n 1)
+code=$(error_code "$output")
 case $code in
   ENOTFOUND | EAI_AGAIN | ECONNREFUSED | ENETUNREACH | EHOSTUNREACH | ETIMEDOUT | ESOCKETTIMEDOUT | ECONNRESET)
-    registry=$(npm config get registry "${own[@]}" 2>/dev/null || echo "the npm registry")
-    echo "npm ci: $registry cannot be reached ($code): the browser tests do not run (npm's report: $output)"
-    exit 3
+    unreachable "$code" "$output"
     ;;
 esac
 cat "$output" >&2
