@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { closeSync, openSync, ftruncateSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import * as web from './support.mjs';
 
@@ -15,25 +15,12 @@ const here = dirname(fileURLToPath(import.meta.url));
 const knownAnswers = join(here, '..', 'data', 'known-answer');
 const windowAtRest = join(here, '..', 'data', 'ui', 'start.png');
 
-let browser;
-let server;
-let work;
-
-before(async () => {
-  browser = await web.LaunchBrowser();
-  server = await web.ServePage();
-  work = web.TemporaryFolder();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  work?.remove();
-});
+// The browser, the page's server and a scratch folder for this file's tests.
+const session = web.PageSession();
 
 // A page of its own; `picker` false takes the File System Access API away.
-async function OpenPage({ url = server.url, picker = true } = {}) {
-  const context = await browser.newContext({ acceptDownloads: true });
+async function OpenPage({ url = session.server.url, picker = true } = {}) {
+  const context = await session.browser.newContext({ acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -51,7 +38,7 @@ async function OpenPage({ url = server.url, picker = true } = {}) {
 }
 
 function SparseFile(name, size) {
-  const path = join(work.folder, name);
+  const path = join(session.work.folder, name);
   const descriptor = openSync(path, 'w');
   ftruncateSync(descriptor, size);
   closeSync(descriptor);
@@ -60,7 +47,7 @@ function SparseFile(name, size) {
 
 // kalvero-cli's coded file of `size` pattern bytes under `password`, beside the plain one.
 function CliCoded(name, size, password) {
-  const plain = join(work.folder, name);
+  const plain = join(session.work.folder, name);
   writeFileSync(plain, web.PatternBytes(size));
   writeFileSync(plain + '.pw', password + '\n');
   execFileSync(process.env.KALVERO_CLI ?? 'build/release/cli/kalvero-cli',
@@ -82,7 +69,7 @@ test('opened from its folder, the page codes and offers the result as a download
     assert.equal(message.text, 'verschlüsselung beendet!', c.what);
     const name = c.input.split('/').pop().replace(/\./g, '\\.');
     assert.match(message.details, new RegExp(`als Download „\u2068${name}\\.kal\u2069“ angeboten`), c.what);
-    const saved = join(work.folder, 'download.kal');
+    const saved = join(session.work.folder, 'download.kal');
     await (await download).saveAs(saved);
     assert.ok(readFileSync(saved).equals(readFileSync(c.coded)), c.what);
   }
@@ -129,7 +116,7 @@ test('a cancelled run saves nothing: an old file of the chosen name keeps its by
 });
 
 test('the password is refused, repeated or hinted at as the window does it', async () => {
-  const plain = join(work.folder, 'brief.txt');
+  const plain = join(session.work.folder, 'brief.txt');
   // In Windows-1252, as the strips read it.
   writeFileSync(plain, 'Lieber Jürgen, das Treffen ist morgen um acht am Bahnhof.\n'.repeat(40), 'latin1');
   const cases = [
@@ -225,7 +212,7 @@ test('at rest the page shows the window\'s form: its bars, strips and panel in t
   const { page, close } = await OpenPage();
   await page.evaluate(() => document.activeElement.blur());
   const shot = await page.locator('#Form1').screenshot();
-  writeFileSync(process.env.KALVERO_WEB_SCREENSHOT ?? join(work.folder, 'rest.png'), shot);
+  writeFileSync(process.env.KALVERO_WEB_SCREENSHOT ?? join(session.work.folder, 'rest.png'), shot);
   const seen = web.PngPixels(shot);
   const expected = web.PngPixels(readFileSync(windowAtRest));
   assert.deepEqual([seen.width, seen.height], [565, 349]);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import * as web from './support.mjs';
 
@@ -12,24 +12,11 @@ const cli = process.env.KALVERO_CLI ?? 'build/release/cli/kalvero-cli';
 const password = 'abbrechen';
 const oldText = 'die alte Fassung';
 
-let browser;
-let server;
-let work;
-
-before(async () => {
-  browser = await web.LaunchBrowser();
-  server = await web.ServePage();
-  work = web.TemporaryFolder();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  work?.remove();
-});
+// The browser, the page's server and a scratch folder for this file's tests.
+const session = web.PageSession();
 
 async function OpenPage() {
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -47,17 +34,17 @@ async function OpenPage() {
       }).observe(box, { attributes: true, attributeFilter: ['open'] });
     });
   });
-  await page.goto(server.url);
+  await page.goto(session.server.url);
   return { page, errors, close: () => context.close() };
 }
 
 // A file under one write piece: all of it reaches the stream in the run's last write.
 function SmallInput() {
-  const input = join(work.folder, 'klein.bin');
+  const input = join(session.work.folder, 'klein.bin');
   writeFileSync(input, web.PatternBytes(1024 * 1024 + 17));
-  const passwordFile = join(work.folder, 'klein.pw');
+  const passwordFile = join(session.work.folder, 'klein.pw');
   writeFileSync(passwordFile, password + '\n');
-  const coded = join(work.folder, 'klein.cli.kal');
+  const coded = join(session.work.folder, 'klein.cli.kal');
   execFileSync(cli, ['encode', '-f', '--password-file', passwordFile, input, coded]);
   return { input, coded };
 }

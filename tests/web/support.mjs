@@ -5,6 +5,7 @@ import { createHash } from 'node:crypto';
 import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
+import { after, before } from 'node:test';
 import { inflateSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
@@ -299,4 +300,21 @@ export async function SaveThroughHeldStream(page) {
       };
     };
   });
+}
+
+// The browser, the page's server and a scratch folder that the tests of one file share, started
+// before the first and ended after the last.
+export function PageSession() {
+  const session = {};
+  before(async () => {
+    session.browser = await LaunchBrowser();
+    session.server = await ServePage();
+    session.work = TemporaryFolder();
+  });
+  after(async () => {
+    await session.browser?.close();
+    session.server?.close();
+    session.work?.remove();
+  });
+  return session;
 }

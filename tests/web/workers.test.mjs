@@ -4,34 +4,21 @@
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import * as web from './support.mjs';
 
 // What the page is told of the processor: at most one worker per thread less one.
 const Threads = 5;
 
-let browser;
-let server;
-let work;
-
-before(async () => {
-  browser = await web.LaunchBrowser();
-  server = await web.ServePage();
-  work = web.TemporaryFolder();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  work?.remove();
-});
+// The browser, the page's server and a scratch folder for this file's tests.
+const session = web.PageSession();
 
 // A page whose reads (Blob.arrayBuffer), workers' coded answers and writes are counted, and whose
 // steps of kind `slow` ('read', 'code' or 'write') each wait in window.kalveroSteps.held until the
 // test lets the oldest one go. The save picker's file drops its bytes and counts them.
 async function OpenPage(slow) {
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -90,13 +77,13 @@ async function OpenPage(slow) {
       }),
     });
   }, [slow, Threads]);
-  await page.goto(server.url);
+  await page.goto(session.server.url);
   return { page, errors, close: () => context.close() };
 }
 
 test('a run starts as many workers as keep up: two while reading or writing is slower, more while coding holds it back', async () => {
   // Enough batches of whole blocks for the pool to grow to its limit while coding is slow.
-  const input = join(work.folder, 'viele-stapel.bin');
+  const input = join(session.work.folder, 'viele-stapel.bin');
   const size = 80 * 1024 * 1024 + 3;
   writeFileSync(input, web.PatternBytes(size));
   const cases = [
