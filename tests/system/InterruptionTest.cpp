@@ -172,6 +172,38 @@ namespace {
 
 // Coded files carry no mark: after a signal in a run over several files, the lines on standard
 // error are the only way to tell which files are coded.
+// A tree in/ of a small file a, a file b of `blocks` blocks and a small file c, with a password
+// file and an output folder out/ beside it.
+struct SeveralFilesTree {
+    explicit SeveralFilesTree(std::int64_t blocks)
+        : big(PatternBytes(static_cast<std::size_t>(blocks * B), 2)) {
+        std::filesystem::create_directories(in);
+        std::filesystem::create_directories(out);
+        WriteBytes(folder.File("pw"), ToByteString("geheim\n"));
+        WriteBytes(in + "/a", small);
+        WriteBytes(in + "/b", big);
+        WriteBytes(in + "/c", small);
+    }
+
+    // kalvero-cli's arguments that encode the tree in place or into out/.
+    std::vector<std::string> EncodeArguments(bool inPlace) const {
+        std::vector<std::string> arguments = {"encode", "--password-file", folder.File("pw"), "-r"};
+        if (inPlace) {
+            arguments.push_back("--in-place");
+        } else {
+            arguments.insert(arguments.end(), {"-o", out});
+        }
+        arguments.push_back(in);
+        return arguments;
+    }
+
+    ScratchFolder folder;
+    std::string in = folder.File("in");
+    std::string out = folder.File("out");
+    ByteString small = PatternBytes(100, 1);
+    ByteString big;
+};
+
 TEST(SeveralFilesInterruptionTest, SaysWhichFilesAreCodedAndWhichOneIsLeftAsItWas) {
     struct Form {
         const char* name;
@@ -183,26 +215,12 @@ TEST(SeveralFilesInterruptionTest, SaysWhichFilesAreCodedAndWhichOneIsLeftAsItWa
             bool caught = false;
             // A busy machine may let a short file go by before it is caught: a longer one then.
             for (std::int64_t blocks = 8; blocks <= 8 * 8 * 8 * 8 && !caught; blocks *= 8) {
-                ScratchFolder folder;
-                const std::string in = folder.File("in");
-                const std::string out = folder.File("out");
-                std::filesystem::create_directories(in);
-                std::filesystem::create_directories(out);
-                WriteBytes(folder.File("pw"), ToByteString("geheim\n"));
-                const ByteString small = PatternBytes(100, 1);
-                const ByteString big = PatternBytes(static_cast<std::size_t>(blocks * B), 2);
-                WriteBytes(in + "/a", small);
-                WriteBytes(in + "/b", big);
-                WriteBytes(in + "/c", small);
-                std::vector<std::string> arguments = {"encode", "--password-file",
-                                                      folder.File("pw"), "-r"};
-                if (form.inPlace) {
-                    arguments.push_back("--in-place");
-                } else {
-                    arguments.insert(arguments.end(), {"-o", out});
-                }
-                arguments.push_back(in);
-                CliProcess run(arguments);
+                const SeveralFilesTree tree(blocks);
+                const std::string& in = tree.in;
+                const std::string& out = tree.out;
+                const ByteString& small = tree.small;
+                const ByteString& big = tree.big;
+                CliProcess run(tree.EncodeArguments(form.inPlace));
                 caught = run.StopAfterReading(in + "/b", B).has_value();
                 run.Signal(signal);
                 run.Continue();
@@ -246,24 +264,11 @@ TEST(SeveralFilesInterruptionTest, AFileAnotherProgramPutAtTheNameIsNotCalledCod
         const std::string name = inPlace ? "in place" : "to a folder";
         bool caught = false;
         for (std::int64_t blocks = 8; blocks <= 8 * 8 * 8 * 8 && !caught; blocks *= 8) {
-            ScratchFolder folder;
-            const std::string in = folder.File("in");
-            const std::string out = folder.File("out");
-            std::filesystem::create_directories(in);
-            std::filesystem::create_directories(out);
-            WriteBytes(folder.File("pw"), ToByteString("geheim\n"));
-            const ByteString small = PatternBytes(100, 1);
-            WriteBytes(in + "/a", small);
-            WriteBytes(in + "/b", PatternBytes(static_cast<std::size_t>(blocks * B), 2));
-            std::vector<std::string> arguments = {"encode", "--password-file", folder.File("pw"),
-                                                  "-r"};
-            if (inPlace) {
-                arguments.push_back("--in-place");
-            } else {
-                arguments.insert(arguments.end(), {"-o", out});
-            }
-            arguments.push_back(in);
-            CliProcess run(arguments);
+            const SeveralFilesTree tree(blocks);
+            const std::string& in = tree.in;
+            const std::string& out = tree.out;
+            const ScratchFolder& folder = tree.folder;
+            CliProcess run(tree.EncodeArguments(inPlace));
             caught = run.StopAfterReading(in + "/b", B).has_value();
             // The other program's file, put at the name in one step as an editor saves.
             const std::string target = inPlace ? in + "/b" : out + "/in/b";
